@@ -1,0 +1,91 @@
+#pragma once
+
+#include "dal/dberror.h"
+#include "dal/fieldinfo.h"
+#include "dal/options.h"
+#include "dal/paramlist.h"
+#include "dal/rowstore.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace dal {
+
+// What a backend is given to open a connection: the driver identifier, the parameter lines exactly
+// as the user's fields produced them, and the options that change how data is fetched.
+struct ConnectionSettings
+{
+    QString driverId;
+    ParamList params;
+    FormatOptions format;
+    TxOptions tx;
+    int loginTimeoutSeconds = 10;
+};
+
+// One statement's outcome. Made and used on the worker thread only.
+class Cursor
+{
+public:
+    virtual ~Cursor() = default;
+    // Empty when the statement produced no result set.
+    virtual FieldList fields() const = 0;
+    bool hasResultSet() const { return !fields().isEmpty(); }
+    // Rows inserted, updated or deleted by a command; -1 when the engine does not say.
+    virtual qint64 rowsAffected() const = 0;
+    // Appends at most maxRows rows to store (already reset to fields()); returns how many were
+    // appended. Fewer than maxRows means the result is exhausted. Throws DbError.
+    virtual int fetch(RowStore &store, int maxRows) = 0;
+    // Moves to the next result set of a multi-statement text; false when there is none.
+    virtual bool nextResult() { return false; }
+};
+
+// One kind of database. A Backend lives on its connection's worker thread and is called only there,
+// except cancel(), which the UI thread calls while a statement runs; the owner serialises cancel()
+// against the worker's freeing or reusing of statements with one mutex (see Connection).
+//
+// Every kind implements the same functions in one file of dal/backends/, so a new kind is one file
+// plus one line in backendregistry.cpp.
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+
+    virtual QString driverId() const = 0;
+    // Throws DbError with a message that never holds the password.
+    virtual void open(const ConnectionSettings &settings) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // A cheap round trip telling whether the link still works (for automatic reconnection).
+    virtual bool isAlive() = 0;
+
+    // Runs the text exactly as given: no parameter, macro or escape processing.
+    virtual std::unique_ptr<Cursor> execute(const QString &sql) = 0;
+    // Runs a statement the layer built itself, with '?' markers bound to values in order
+    // (the update path of a data set, catalogue lookups by name). Returns rows affected.
+    virtual qint64 executeBound(const QString &sql, const QList<QVariant> &values) = 0;
+
+    virtual bool canCancel() const = 0;
+    // Called from the UI thread with the connection's cancel lock held while a statement runs.
+    virtual void cancel() = 0;
+
+    // Catalogue results (see metacolumns.h for their columns). fields() takes the table name as data.
+    virtual std::unique_ptr<Cursor> tables() = 0;
+    virtual std::unique_ptr<Cursor> fields(const QString &tableName) = 0;
+
+    // One identifier quoted by the connected database's rules, the closing quote doubled inside.
+    virtual QString quoteIdentifier(const QString &name) const = 0;
+
+    // Transactions the layer starts itself (the update path); readOnly per TxOptions.
+    virtual void beginTransaction(bool readOnly) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+};
+
+// Creates the backend for a driver identifier ("ODBC", "PG", "MySQL", "SQLite", "MSSQL", "MSAcc",
+// "IB"); throws DbError for an unknown identifier.
+std::unique_ptr<Backend> createBackend(const QString &driverId);
+
+} // namespace dal

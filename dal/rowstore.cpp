@@ -1,0 +1,152 @@
+#include "dal/rowstore.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dal {
+
+namespace {
+constexpr std::size_t ChunkBytes = 4u << 20;
+// The top bit of a cell's end offset marks NULL.
+constexpr std::uint32_t NullBit = 0x80000000u;
+constexpr std::uint32_t OffsetMask = 0x7fffffffu;
+} // namespace
+
+void RowStore::reset(const FieldList &fields, const FormatOptions &format)
+{
+    m_isString.assign(std::size_t(fields.size()), false);
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        m_isString[std::size_t(i)] = fields.at(i).isString();
+    m_format = format;
+    m_chunks.clear();
+    m_chunkSizes.clear();
+    m_chunkUsed = 0;
+    m_rows.clear();
+    m_cellEnds.clear();
+    m_scratch.clear();
+}
+
+void RowStore::beginRow()
+{
+    m_cellEnds.clear();
+    m_scratch.clear();
+}
+
+void RowStore::addNull()
+{
+    m_cellEnds.push_back(std::uint32_t(m_scratch.size()) | NullBit);
+}
+
+void RowStore::addUtf8(const char *data, qsizetype length)
+{
+    const std::size_t column = m_cellEnds.size();
+    if (column < m_isString.size() && m_isString[column]) {
+        if (m_format.strsTrim) {
+            while (length > 0 && data[length - 1] == ' ')
+                --length;
+        }
+        if (m_format.strsEmpty2Null && length == 0) {
+            addNull();
+            return;
+        }
+    }
+    m_scratch.append(data, std::size_t(length));
+    m_cellEnds.push_back(std::uint32_t(m_scratch.size()));
+}
+
+void RowStore::addText(QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    addUtf8(utf8.constData(), utf8.size());
+}
+
+char *RowStore::allocate(std::size_t bytes, RowRef &where)
+{
+    bytes = (bytes + 3u) & ~std::size_t(3u);  // keep offset tables aligned
+    if (m_chunks.empty() || m_chunkUsed + bytes > m_chunkSizes.back()) {
+        // Chunks grow from small to ChunkBytes, so a packet of a few rows does not cost megabytes.
+        const std::size_t grown = m_chunkSizes.empty() ? std::size_t(64u << 10) : std::min(ChunkBytes, m_chunkSizes.back() * 2);
+        const std::size_t size = std::max(grown, bytes);
+        m_chunks.push_back(std::make_unique<char[]>(size));
+        m_chunkSizes.push_back(size);
+        m_chunkUsed = 0;
+    }
+    where.chunk = std::uint32_t(m_chunks.size() - 1);
+    where.offset = std::uint32_t(m_chunkUsed);
+    char *at = m_chunks.back().get() + m_chunkUsed;
+    m_chunkUsed += bytes;
+    return at;
+}
+
+void RowStore::endRow()
+{
+    // A short row is padded with NULLs so that reading never runs past the row.
+    while (m_cellEnds.size() < m_isString.size())
+        addNull();
+    const std::size_t header = (m_cellEnds.size()) * sizeof(std::uint32_t);
+    RowRef ref{};
+    char *at = allocate(header + m_scratch.size(), ref);
+    std::memcpy(at, m_cellEnds.data(), header);
+    std::memcpy(at + header, m_scratch.data(), m_scratch.size());
+    m_rows.push_back(ref);
+}
+
+const std::uint32_t *RowStore::rowHeader(qsizetype row) const
+{
+    const RowRef &ref = m_rows[std::size_t(row)];
+    return reinterpret_cast<const std::uint32_t *>(m_chunks[ref.chunk].get() + ref.offset);
+}
+
+bool RowStore::isNull(qsizetype row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return true;
+    return (rowHeader(row)[column] & NullBit) != 0;
+}
+
+std::string_view RowStore::utf8(qsizetype row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    const std::uint32_t *header = rowHeader(row);
+    if (header[column] & NullBit)
+        return {};
+    const std::uint32_t begin = column == 0 ? 0 : (header[column - 1] & OffsetMask);
+    const std::uint32_t end = header[column] & OffsetMask;
+    const char *data = reinterpret_cast<const char *>(header + columnCount());
+    return std::string_view(data + begin, end - begin);
+}
+
+QString RowStore::text(qsizetype row, int column) const
+{
+    const std::string_view bytes = utf8(row, column);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+void RowStore::append(RowStore &&other)
+{
+    if (m_isString.empty())
+        m_isString = other.m_isString;
+    const std::size_t columns = std::size_t(other.columnCount());
+    m_rows.reserve(m_rows.size() + other.m_rows.size());
+    for (qsizetype row = 0; row < other.rowCount(); ++row) {
+        const std::uint32_t *header = other.rowHeader(row);
+        const std::size_t dataBytes = columns == 0 ? 0 : (header[columns - 1] & OffsetMask);
+        const std::size_t bytes = columns * sizeof(std::uint32_t) + dataBytes;
+        RowRef ref{};
+        char *at = allocate(bytes, ref);
+        std::memcpy(at, header, bytes);
+        m_rows.push_back(ref);
+    }
+    other.reset({}, other.m_format);
+}
+
+std::size_t RowStore::memoryBytes() const
+{
+    std::size_t total = m_rows.capacity() * sizeof(RowRef);
+    for (std::size_t size : m_chunkSizes)
+        total += size;
+    return total;
+}
+
+} // namespace dal

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "dal/fieldinfo.h"
+#include "dal/options.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace dal {
+
+// Compact storage for fetched rows: every value is kept as its exact UTF-8 text (or NULL) in large
+// chunks, with one small offset table per row. A million rows of six columns cost little more than
+// their text, where a QVariant per cell costs several times that.
+//
+// Values are the database's own text form: decimals keep every digit, dates and times are ISO 8601
+// ("2024-02-29", "13:45:56.789", "2024-02-29 13:45:56.789"), booleans "true"/"false" where the
+// engine has a boolean type, binary data as lower-case hexadecimal.
+//
+// Built on the worker thread packet by packet, read on the UI thread; the owner hands packets over,
+// the store itself has no locking.
+class RowStore
+{
+public:
+    RowStore() = default;
+    RowStore(RowStore &&) noexcept = default;
+    RowStore &operator=(RowStore &&) noexcept = default;
+
+    // Forgets every row and takes the columns of a new result; the format options decide how
+    // Text fields are stored (trailing spaces trimmed, empty text stored as NULL).
+    void reset(const FieldList &fields, const FormatOptions &format = {});
+    int columnCount() const { return int(m_isString.size()); }
+    qsizetype rowCount() const { return qsizetype(m_rows.size()); }
+
+    // Building one row: beginRow, one add call per column in order, endRow.
+    void beginRow();
+    void addNull();
+    void addUtf8(const char *data, qsizetype length);
+    void addUtf8(std::string_view text) { addUtf8(text.data(), qsizetype(text.size())); }
+    void addText(QStringView text);
+    void endRow();
+
+    bool isNull(qsizetype row, int column) const;
+    std::string_view utf8(qsizetype row, int column) const;  // empty for NULL
+    QString text(qsizetype row, int column) const;           // empty for NULL
+
+    // Moves every row of other to the end of this store (the packet hand-over from the worker).
+    void append(RowStore &&other);
+
+    std::size_t memoryBytes() const;
+
+private:
+    struct RowRef
+    {
+        std::uint32_t chunk;
+        std::uint32_t offset;
+    };
+    const std::uint32_t *rowHeader(qsizetype row) const;
+    char *allocate(std::size_t bytes, RowRef &where);
+
+    std::vector<bool> m_isString;
+    FormatOptions m_format;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::vector<std::size_t> m_chunkSizes;
+    std::size_t m_chunkUsed = 0;
+    std::vector<RowRef> m_rows;
+
+    // The row being built.
+    std::vector<std::uint32_t> m_cellEnds;
+    std::string m_scratch;
+};
+
+} // namespace dal

@@ -1,0 +1,98 @@
+#include "dal/rowstore.h"
+
+#include <QTest>
+
+using dal::FieldInfo;
+using dal::FieldKind;
+using dal::RowStore;
+
+class TestRowStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keepsValuesExactlyAndNullsApart()
+    {
+        RowStore store;
+        store.reset({{"id", FieldKind::Integer, 0}, {"txt", FieldKind::LongText, 0}, {"d", FieldKind::Float, 0}});
+        store.beginRow();
+        store.addUtf8("1");
+        store.addText(u"a\tb\r\nc Grüße 😀  ");
+        store.addUtf8("12345678901234567890.123456789");
+        store.endRow();
+        store.beginRow();
+        store.addNull();
+        store.addUtf8("");
+        store.addNull();
+        store.endRow();
+
+        QCOMPARE(store.rowCount(), 2);
+        QCOMPARE(store.text(0, 1), QStringLiteral("a\tb\r\nc Grüße 😀  "));  // long text is never trimmed
+        QCOMPARE(store.text(0, 2), QStringLiteral("12345678901234567890.123456789"));
+        QVERIFY(store.isNull(1, 0));
+        QVERIFY(!store.isNull(1, 1));
+        QCOMPARE(store.text(1, 1), QString());
+        QVERIFY(store.isNull(5, 0));  // outside the rows reads as NULL, never out of bounds
+    }
+
+    void appliesTextPolicyToStringColumnsOnly_data()
+    {
+        QTest::addColumn<bool>("trim");
+        QTest::addColumn<bool>("emptyToNull");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("storedNull");
+        QTest::addColumn<QString>("input");
+        QTest::newRow("trailing spaces trimmed") << true << false << "ab" << false << "ab   ";
+        QTest::newRow("leading spaces kept") << true << false << "  ab" << false << "  ab ";
+        QTest::newRow("no trimming asked") << false << false << "ab  " << false << "ab  ";
+        QTest::newRow("empty stays empty") << true << false << "" << false << "";
+        QTest::newRow("empty to null when asked") << true << true << "" << true << "";
+        QTest::newRow("blanks trimmed to null") << true << true << "" << true << "   ";
+    }
+    void appliesTextPolicyToStringColumnsOnly()
+    {
+        QFETCH(bool, trim);
+        QFETCH(bool, emptyToNull);
+        QFETCH(QString, stored);
+        QFETCH(bool, storedNull);
+        QFETCH(QString, input);
+        dal::FormatOptions format;
+        format.strsTrim = trim;
+        format.strsEmpty2Null = emptyToNull;
+        RowStore store;
+        store.reset({{"s", FieldKind::Text, 10}, {"n", FieldKind::Integer, 0}}, format);
+        store.beginRow();
+        store.addText(input);
+        store.addText(input);
+        store.endRow();
+        QCOMPARE(store.isNull(0, 0), storedNull);
+        QCOMPARE(store.text(0, 0), stored);
+        QCOMPARE(store.text(0, 1), input);  // a non-string column is stored as given
+    }
+
+    void appendMovesPacketsAndStaysCompact()
+    {
+        RowStore all;
+        const dal::FieldList fields{{"k", FieldKind::Integer, 0}, {"v", FieldKind::Text, 32}};
+        all.reset(fields);
+        for (int packet = 0; packet < 200; ++packet) {
+            RowStore part;
+            part.reset(fields);
+            for (int i = 0; i < 500; ++i) {
+                part.beginRow();
+                part.addText(QString::number(packet * 500 + i));
+                part.addUtf8("0123456789abcdef0123456789abcdef");
+                part.endRow();
+            }
+            all.append(std::move(part));
+            QCOMPARE(part.rowCount(), 0);
+        }
+        QCOMPARE(all.rowCount(), 100000);
+        QCOMPARE(all.text(99999, 0), QStringLiteral("99999"));
+        QCOMPARE(all.text(12345, 1), QStringLiteral("0123456789abcdef0123456789abcdef"));
+        // About 50 bytes of payload a row: the store must not cost more than a few times that.
+        QVERIFY2(all.memoryBytes() < 100000u * 120u, qPrintable(QString::number(all.memoryBytes())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRowStore)
+#include "tst_rowstore.moc"

@@ -1,0 +1,96 @@
+#include "tests/testlib/testservers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+
+namespace testservers {
+
+QString env(const char *name, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+QString servicesDir()
+{
+    return env("QUILLON_SERVICES_DIR", QStringLiteral("/var/tmp/quillon-services"));
+}
+
+static dal::ParamList serverParams(const char *prefix, const QString &defaultPort)
+{
+    const auto key = [prefix](const char *suffix) {
+        return QByteArray("QUILLON_TEST_") + prefix + '_' + suffix;
+    };
+    dal::ParamList params;
+    params.add(QStringLiteral("Server"), env(key("HOST").constData(), QStringLiteral("127.0.0.1")));
+    params.add(QStringLiteral("Database"), env(key("DB").constData(), QStringLiteral("quillon")));
+    params.add(QStringLiteral("User_Name"), env(key("USER").constData(), QStringLiteral("quillon")));
+    params.add(QStringLiteral("Password"), env(key("PASSWORD").constData(), QStringLiteral("quillon_pw")));
+    params.add(QStringLiteral("Port"), env(key("PORT").constData(), defaultPort));
+    return params;
+}
+
+dal::ParamList postgres() { return serverParams("PG", QStringLiteral("55432")); }
+dal::ParamList mariadb() { return serverParams("MY", QStringLiteral("53306")); }
+
+QString firebirdDir()
+{
+    const QString dir = env("QUILLON_TEST_FB_DIR", servicesDir() + QStringLiteral("/fb/data"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString createFirebirdDatabase(const QString &fileName)
+{
+    exportClientEnvironment();
+    const QString path = firebirdDir() + QLatin1Char('/') + fileName;
+    QFile::remove(path);
+    QProcess isql;
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+    if (!isql.waitForStarted(10000))
+        return {};
+    isql.write(QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n")
+                   .arg(path)
+                   .toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(30000);
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+QString accessSample()
+{
+    QString path = qEnvironmentVariable("QUILLON_TEST_MDB");
+    if (path.isEmpty()) {
+        const QString source = env("QUILLON_SOURCE_DIR", QStringLiteral(QUILLON_DEFAULT_SOURCE_DIR));
+        path = source + QStringLiteral("/../shared/fixtures/DateTestDatabase.mdb");
+    }
+    return QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : QString();
+}
+
+int closedPort()
+{
+    // Bind and release: the port was free a moment ago and nothing of ours listens on it now.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+void exportClientEnvironment()
+{
+    const QString base = servicesDir();
+    if (qEnvironmentVariableIsEmpty("ODBCINI"))
+        qputenv("ODBCINI", (base + QStringLiteral("/odbc/user.ini")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("ODBCSYSINI"))
+        qputenv("ODBCSYSINI", (base + QStringLiteral("/odbc/sys")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        QDir().mkpath(base + QStringLiteral("/fb/lock"));
+        qputenv("FIREBIRD_LOCK", (base + QStringLiteral("/fb/lock")).toLocal8Bit());
+    }
+}
+
+} // namespace testservers

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "dal/paramlist.h"
+
+#include <QString>
+
+// Where the test servers started by scripts/services.sh listen. Every value can be overridden by the
+// environment variable named beside it; the defaults are the script's own, so a test run after
+// `scripts/services.sh start` needs nothing else.
+namespace testservers {
+
+QString env(const char *name, const QString &fallback);
+
+// PostgreSQL: QUILLON_TEST_PG_HOST, _PORT, _DB, _USER, _PASSWORD (127.0.0.1, 55432, quillon, quillon, quillon_pw)
+dal::ParamList postgres();
+// MariaDB: QUILLON_TEST_MY_HOST, _PORT, _DB, _USER, _PASSWORD (127.0.0.1, 53306, quillon, quillon, quillon_pw)
+dal::ParamList mariadb();
+// A folder where Firebird test databases may be created and opened embedded: QUILLON_TEST_FB_DIR
+QString firebirdDir();
+// A fresh Firebird database file made for the caller (embedded, UTF8); removed by the caller.
+QString createFirebirdDatabase(const QString &fileName);
+// The MS Access sample: QUILLON_TEST_MDB (default <source>/../shared/fixtures/DateTestDatabase.mdb);
+// empty when the file is missing, and only then may Access tests skip.
+QString accessSample();
+// A closed loopback port for unreachable-server tests.
+int closedPort();
+
+// The process's database test settings: ODBCINI/ODBCSYSINI and FIREBIRD_LOCK exported into this
+// process's environment from the services folder (QUILLON_SERVICES_DIR, default /var/tmp/quillon-services).
+void exportClientEnvironment();
+QString servicesDir();
+
+} // namespace testservers
