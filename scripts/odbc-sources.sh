@@ -5,8 +5,9 @@
 # (read through ODBCSYSINI); scripts/test-env.sh exports both. Rewriting the files is harmless.
 #
 # The names are chosen to show the order of the data-source list: the user list sorts as
-# Alpha_sqlite, beta_pg, quillon_sqlite; the system list as Alpha_sqlite (the same name again, as a
-# duplicate), gamma_mariadb. Keep them in step with tests/testlib/testservers.cpp.
+# Alpha_sqlite, beta_pg, Delta_sqlite, quillon_sqlite (a case-sensitive sort would put Delta before
+# beta); the system list as Alpha_sqlite (the same name again, as a duplicate), gamma_mariadb.
+# Keep them in step with tests/testlib/testservers.cpp.
 set -euo pipefail
 BASE=${1:?usage: $0 <services-dir>}
 PGPORT=${QUILLON_TEST_PG_PORT:-55432}
@@ -32,6 +33,7 @@ cat >"$DIR/user.ini.new" <<INI
 [ODBC Data Sources]
 beta_pg = PostgreSQL Unicode
 quillon_sqlite = SQLite3
+Delta_sqlite = SQLite3
 Alpha_sqlite = SQLite3
 
 [beta_pg]
@@ -43,10 +45,16 @@ CommLog = 0
 Debug = 0
 UseDeclareFetch = 1
 Fetch = 500
+BoolsAsChar = 0
 
 [quillon_sqlite]
 Driver = SQLite3
 Database = $DIR/sqlite/quillon.sqlite
+Timeout = 2000
+
+[Delta_sqlite]
+Driver = SQLite3
+Database = $DIR/sqlite/delta.sqlite
 Timeout = 2000
 
 [Alpha_sqlite]

@@ -3,7 +3,7 @@
 #include "dal/backends/odbccatalog.h"
 #include "dal/backends/odbcconnectionstring.h"
 #include "dal/backends/odbcstatement.h"
-#include "dal/backends/stderrcapture.h"
+#include "dal/backends/outputcapture.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,10 +18,20 @@ namespace {
 
 using namespace dal::odbc;
 
-// libmdbsql reports parse errors on standard error; these are its lines.
-bool isMdbToolsNoise(const QString &line)
+// libmdbsql reports parse errors on standard error; these are its lines. "Got no result for
+// '<statement>' command" quotes the statement, which may span lines.
+bool isMdbToolsNoise(const QString &line, bool &continued)
 {
-    static const char *const starts[] = {"Error at Line", "syntax error", "Got no result for", "File not found",
+    static const QLatin1String quotingEnd("' command");
+    if (continued) {
+        continued = !line.endsWith(quotingEnd);
+        return true;
+    }
+    if (line.startsWith(QLatin1String("Got no result for '"))) {
+        continued = !line.endsWith(quotingEnd);
+        return true;
+    }
+    static const char *const starts[] = {"Error at Line", "syntax error", "File not found",
                                          "Unable to locate database", "Couldn't parse", "Unknown ", "Invalid "};
     for (const char *start : starts) {
         if (line.startsWith(QLatin1String(start), Qt::CaseInsensitive))
@@ -57,7 +67,13 @@ QString firstKeyword(const QString &sql)
 class OdbcBackend : public Backend
 {
 public:
-    explicit OdbcBackend(OdbcFlavor flavor) : m_flavor(flavor) {}
+    explicit OdbcBackend(OdbcFlavor flavor) : m_flavor(flavor)
+    {
+        if (flavor != OdbcFlavor::DataSource) {
+            m_quoteOpen = QLatin1Char('[');
+            m_quoteClose = QLatin1Char(']');
+        }
+    }
     ~OdbcBackend() override { close(); }
 
     QString driverId() const override
@@ -110,6 +126,7 @@ public:
 
 private:
     void endTransaction(SQLSMALLINT completion);
+    void run(const QString &sql);
     void ensureOpen() const
     {
         if (!isOpen())
@@ -141,6 +158,7 @@ private:
     QString m_searchEscape;
     QChar m_quoteOpen = QLatin1Char('"');
     QChar m_quoteClose = QLatin1Char('"');
+    bool m_utf8Statements = false;
     bool m_inTransaction = false;
 };
 
@@ -161,9 +179,12 @@ void OdbcBackend::open(const ConnectionSettings &settings)
             throw DbError(DbError::Kind::Connection, QStringLiteral("File del database MS Access non trovato: %1").arg(file));
     }
     QString connection = connectionString(m_flavor, settings.params);
-    // The API counts the string's length in a 16-bit signed integer; a cut string could end
-    // inside a value, so an over-long one is refused whole.
-    if (connection.size() > 32767)
+    // The API counts lengths in 16-bit signed integers; a cut value could end anywhere, so an
+    // over-long one is refused whole.
+    bool tooLong = connection.size() > 32767;
+    for (const QString &line : settings.params.lines())
+        tooLong = tooLong || line.size() > 32767;
+    if (tooLong)
         throw DbError(DbError::Kind::Connection, QStringLiteral("Parametri di connessione troppo lunghi."));
 
     auto link = std::make_shared<Link>();
@@ -201,12 +222,20 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     SQLSMALLINT outLength = 0;
     SQLRETURN rc;
     QString noise;
-    {
-        std::unique_ptr<StderrCapture> capture;
+    if (m_flavor == OdbcFlavor::DataSource) {
+        // The three values go as separate arguments, so nothing in them is parsed as an attribute;
+        // an empty user or password leaves the data source's own in force.
+        const QString dsn = settings.params.value(QStringLiteral("DataSource"));
+        const QString user = settings.params.value(QStringLiteral("User_Name"));
+        rc = SQLConnectW(link->dbc, wide(dsn), SQLSMALLINT(dsn.size()), user.isEmpty() ? nullptr : wide(user),
+                         SQLSMALLINT(user.size()), password.isEmpty() ? nullptr : wide(password),
+                         SQLSMALLINT(password.size()));
+    } else {
+        std::unique_ptr<OutputCapture> capture;
         if (m_flavor == OdbcFlavor::Access)
-            capture = std::make_unique<StderrCapture>(&isMdbToolsNoise);
-        rc = SQLDriverConnectW(link->dbc, nullptr, wide(connection), SQLSMALLINT(connection.size()),
-                               nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
+            capture = std::make_unique<OutputCapture>(&isMdbToolsNoise);
+        rc = SQLDriverConnectW(link->dbc, nullptr, wide(connection), SQLSMALLINT(connection.size()), nullptr, 0,
+                               &outLength, SQL_DRIVER_NOPROMPT);
         if (capture)
             noise = capture->finish();
     }
@@ -219,6 +248,9 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     m_link = std::move(link);
 
     m_dbmsName = infoText(SQL_DBMS_NAME);
+    // sqliteodbc 0.9998 turns a surrogate pair of UTF-16 statement text into garbage, while its
+    // narrow functions take UTF-8 as it is.
+    m_utf8Statements = infoText(SQL_DRIVER_NAME).startsWith(QLatin1String("sqlite3odbc"), Qt::CaseInsensitive);
     if (m_flavor == OdbcFlavor::Access || m_flavor == OdbcFlavor::SqlServer) {
         m_quoteOpen = QLatin1Char('[');
         m_quoteClose = QLatin1Char(']');
@@ -288,11 +320,7 @@ bool OdbcBackend::isAlive()
     else if (dbms.contains(QLatin1String("DB2")))
         probe = QStringLiteral("SELECT 1 FROM SYSIBM.SYSDUMMY1");
     try {
-        std::unique_ptr<Cursor> cursor = execute(probe);
-        RowStore rows;
-        rows.reset(cursor->fields());
-        while (cursor->fetch(rows, 16) > 0) {
-        }
+        run(probe);
         return true;
     } catch (const DbError &error) {
         // A probe the database does not understand still proves the link answers.
@@ -330,11 +358,16 @@ std::unique_ptr<Cursor> OdbcBackend::execute(const QString &sql)
         bool cancelled;
         QString noise;
         {
-            std::unique_ptr<StderrCapture> capture;
+            std::unique_ptr<OutputCapture> capture;
             if (m_flavor == OdbcFlavor::Access)
-                capture = std::make_unique<StderrCapture>(&isMdbToolsNoise);
+                capture = std::make_unique<OutputCapture>(&isMdbToolsNoise);
+            const QByteArray utf8 = m_utf8Statements ? sql.toUtf8() : QByteArray();
             Statement::Running running(*statement);
-            rc = SQLExecDirectW(statement->handle(), wide(sql), SQLINTEGER(sql.size()));
+            if (m_utf8Statements)
+                rc = SQLExecDirect(statement->handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8.constData())),
+                                   SQLINTEGER(utf8.size()));
+            else
+                rc = SQLExecDirectW(statement->handle(), wide(sql), SQLINTEGER(sql.size()));
             cancelled = running.cancelled();
             if (capture)
                 noise = capture->finish();
@@ -355,8 +388,12 @@ qint64 OdbcBackend::executeBound(const QString &sql, const QList<QVariant> &valu
     ensureOpen();
     return guarded([&]() -> qint64 {
         Statement statement(m_link);
-        statement.check(SQLPrepareW(statement.handle(), wide(sql), SQLINTEGER(sql.size())), false,
-                        QStringLiteral("Preparazione dell'istruzione non riuscita."));
+        const QByteArray utf8Sql = sql.toUtf8();
+        const SQLRETURN prepared =
+            m_utf8Statements ? SQLPrepare(statement.handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8Sql.constData())),
+                                          SQLINTEGER(utf8Sql.size()))
+                             : SQLPrepareW(statement.handle(), wide(sql), SQLINTEGER(sql.size()));
+        statement.check(prepared, false, QStringLiteral("Preparazione dell'istruzione non riuscita."));
         // Every buffer must stay where it is until SQLExecute has read it.
         struct Bound
         {
@@ -414,10 +451,18 @@ qint64 OdbcBackend::executeBound(const QString &sql, const QList<QVariant> &valu
                     b.text = value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
                 else
                     b.text = value.toString();
-                sqlType = b.text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+                if (m_utf8Statements) {
+                    cType = SQL_C_CHAR;
+                    b.bytes = b.text.toUtf8();
+                    sqlType = b.text.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+                    b.indicator = b.bytes.size();
+                    data = b.bytes.data();
+                } else {
+                    sqlType = b.text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+                    b.indicator = b.text.size() * qsizetype(sizeof(SQLWCHAR));
+                    data = wide(b.text);
+                }
                 size = SQLULEN(qMax<qsizetype>(1, b.text.size()));
-                b.indicator = b.text.size() * qsizetype(sizeof(SQLWCHAR));
-                data = wide(b.text);
                 bufferLength = b.indicator;
             }
             const SQLRETURN rc = SQLBindParameter(statement.handle(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType,
@@ -459,6 +504,31 @@ void OdbcBackend::beginTransaction(bool readOnly)
                         QStringLiteral("Impossibile aprire la transazione."));
     }
     m_inTransaction = true;
+    if (readOnly) {
+        // MariaDB's and psqlodbc's drivers accept SQL_ATTR_ACCESS_MODE and ignore it; their
+        // servers take the standard statement, which binds the transaction autocommit-off starts.
+        const QString dbms = m_dbmsName.toUpper();
+        if (dbms.contains(QLatin1String("MYSQL")) || dbms.contains(QLatin1String("MARIADB"))
+            || dbms.contains(QLatin1String("POSTGRES"))) {
+            try {
+                run(QStringLiteral("SET TRANSACTION READ ONLY"));
+            } catch (const DbError &) {
+                endTransaction(SQL_ROLLBACK);
+                throw;
+            }
+        }
+    }
+}
+
+void OdbcBackend::run(const QString &sql)
+{
+    std::unique_ptr<Cursor> cursor = execute(sql);
+    if (cursor->hasResultSet()) {
+        RowStore rows;
+        rows.reset(cursor->fields());
+        while (cursor->fetch(rows, 64) > 0) {
+        }
+    }
 }
 
 void OdbcBackend::endTransaction(SQLSMALLINT completion)

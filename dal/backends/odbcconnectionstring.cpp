@@ -44,10 +44,6 @@ QString connectionString(OdbcFlavor flavor, const ParamList &params)
     QStringList parts;
     switch (flavor) {
     case OdbcFlavor::DataSource:
-        addAttribute(parts, "DSN", params.value(QStringLiteral("DataSource")));
-        // Empty fields leave the data source's own user and password in force.
-        addIfGiven(parts, "UID", params.value(QStringLiteral("User_Name")));
-        addIfGiven(parts, "PWD", params.value(QStringLiteral("Password")));
         break;
     case OdbcFlavor::SqlServer: {
         // FreeTDS takes the port as an attribute of its own; a port left inside SERVER is read as

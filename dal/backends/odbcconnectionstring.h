@@ -19,7 +19,9 @@ struct HostPort
 };
 HostPort splitHostPort(const QString &server);
 
-// The SQLDriverConnect string for a kind's parameter lines (see backend.h for the lines per kind).
+// The SQLDriverConnect string for the SQL Server and Access kinds' parameter lines. A data source
+// is opened with SQLConnect instead, its name, user and password as separate arguments: psqlodbc
+// keeps the braces of a braced DSN or UID as part of the value, so bracing cannot protect them.
 QString connectionString(OdbcFlavor flavor, const ParamList &params);
 
 } // namespace dal::odbc

@@ -253,7 +253,13 @@ bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::s
         appendHex(utf8, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
         break;
     case ValueForm::Bit:
-        utf8 = bytes == "1" ? "true" : bytes == "0" ? "false" : bytes;
+        // Drivers give a bit as the digit, or (MariaDB, for BIT(1)) as the raw byte.
+        if (bytes == "1" || bytes == std::string(1, '\x01'))
+            utf8 = "true";
+        else if (bytes == "0" || bytes == std::string(1, '\0'))
+            utf8 = "false";
+        else
+            utf8 = bytes;
         break;
     case ValueForm::Narrow:
         utf8 = std::move(bytes);
@@ -269,6 +275,8 @@ OdbcCursor::OdbcCursor(std::unique_ptr<Statement> statement) : m_statement(std::
 
 void OdbcCursor::describe()
 {
+    m_next = Next::Unknown;
+    m_nextError.reset();
     m_fields = describeColumns(*m_statement, m_statement->link()->format, m_plans);
     m_exhausted = m_fields.isEmpty();
     m_rowsAffected = -1;
@@ -290,6 +298,7 @@ int OdbcCursor::fetch(RowStore &store, int maxRows)
         const SQLRETURN rc = SQLFetch(m_statement->handle());
         if (rc == SQL_NO_DATA) {
             m_exhausted = true;
+            lookAhead();
             break;
         }
         m_statement->check(rc, running.cancelled(), QStringLiteral("Impossibile leggere le righe del risultato."));
@@ -311,12 +320,31 @@ int OdbcCursor::fetch(RowStore &store, int maxRows)
     return rows;
 }
 
+void OdbcCursor::lookAhead()
+{
+    const SQLRETURN rc = SQLMoreResults(m_statement->handle());
+    if (rc == SQL_NO_DATA) {
+        m_next = Next::None;
+    } else if (SQL_SUCCEEDED(rc)) {
+        m_next = Next::Result;
+    } else {
+        m_next = Next::Failed;
+        m_nextError = m_statement->error(DbError::Kind::Statement, QStringLiteral("Impossibile passare al risultato successivo."));
+    }
+}
+
 bool OdbcCursor::nextResult()
 {
     m_statement->ensureUsable();
-    SQLRETURN rc;
-    bool cancelled;
-    {
+    const Next known = m_next;
+    m_next = Next::Unknown;
+    SQLRETURN rc = SQL_SUCCESS;
+    bool cancelled = false;
+    if (known == Next::Failed)
+        throw *m_nextError;
+    if (known == Next::None) {
+        rc = SQL_NO_DATA;
+    } else if (known == Next::Unknown) {
         Statement::Running running(*m_statement);
         rc = SQLMoreResults(m_statement->handle());
         cancelled = running.cancelled();
@@ -325,6 +353,7 @@ bool OdbcCursor::nextResult()
         m_fields.clear();
         m_plans.clear();
         m_exhausted = true;
+        m_next = Next::None;
         return false;
     }
     m_statement->check(rc, cancelled, QStringLiteral("Impossibile passare al risultato successivo."));

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace dal::odbc {
@@ -106,8 +107,13 @@ public:
 
 private:
     void describe();
+    void lookAhead();
 
     std::unique_ptr<Statement> m_statement;
+    // Set when the current result ran out: the statement has already moved on (which closes a
+    // server-side cursor, psqlodbc's with UseDeclareFetch, and the locks it holds).
+    enum class Next { Unknown, Result, None, Failed } m_next = Next::Unknown;
+    std::optional<DbError> m_nextError;
     FieldList m_fields;
     QList<ColumnPlan> m_plans;
     qint64 m_rowsAffected = -1;

@@ -76,7 +76,8 @@ QString odbcMariaDbDsn() { return QStringLiteral("gamma_mariadb"); }
 
 QStringList odbcDataSourcesInListOrder()
 {
-    return {QStringLiteral("Alpha_sqlite"), QStringLiteral("beta_pg"), QStringLiteral("quillon_sqlite"),
+    return {QStringLiteral("Alpha_sqlite"), QStringLiteral("beta_pg"), QStringLiteral("Delta_sqlite"),
+            QStringLiteral("quillon_sqlite"),
             QStringLiteral("Alpha_sqlite"), QStringLiteral("gamma_mariadb")};
 }
 

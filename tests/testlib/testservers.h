@@ -29,7 +29,7 @@ QString odbcSqliteDsn();    // "quillon_sqlite", a user data source
 QString odbcPostgresDsn();  // "beta_pg", a user data source streaming through UseDeclareFetch
 QString odbcMariaDbDsn();   // "gamma_mariadb", a system data source
 // Every data-source name in the order the list must show them: user names sorted, then system
-// names sorted, "Alpha_sqlite" being in both.
+// names sorted ("Delta_sqlite" after "beta_pg": case does not count), "Alpha_sqlite" being in both.
 QStringList odbcDataSourcesInListOrder();
 // A closed loopback port for unreachable-server tests.
 int closedPort();
