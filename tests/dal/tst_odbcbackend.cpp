@@ -376,6 +376,7 @@ private slots:
         }
         const qint64 returnedAt = clock.elapsed();
         canceller.join();
+        qInfo("returned %lld ms after the cancel", returnedAt - cancelledAt);
         QCOMPARE(failure.kind(), DbError::Kind::Cancelled);
         QCOMPARE(failure.message(), dal::operationAbortedText());
         QVERIFY2(returnedAt - cancelledAt < 1000, qPrintable(QStringLiteral("returned %1 ms after the cancel")
@@ -549,6 +550,52 @@ private slots:
         }
     }
 
+    // The owner reconnects on a Connection error or a dead isAlive(); a statement error must not
+    // pass for one.
+    void tellsALostLinkFromAStatementError_data()
+    {
+        QTest::addColumn<QString>("dsn");
+        QTest::addColumn<QString>("idSql");
+        QTest::addColumn<QString>("killSql");
+        QTest::newRow("postgresql") << testservers::odbcPostgresDsn() << "SELECT pg_backend_pid()"
+                                    << "SELECT pg_terminate_backend(%1)";
+        QTest::newRow("mariadb") << testservers::odbcMariaDbDsn() << "SELECT CONNECTION_ID()" << "KILL CONNECTION %1";
+    }
+
+    void tellsALostLinkFromAStatementError()
+    {
+        QFETCH(QString, dsn);
+        QFETCH(QString, idSql);
+        QFETCH(QString, killSql);
+        std::unique_ptr<Backend> backend, killer;
+        VERIFY_DB(backend = openBackend(OdbcFlavor::DataSource, dsnParams(dsn)));
+        VERIFY_DB(killer = openBackend(OdbcFlavor::DataSource, dsnParams(dsn)));
+        try {
+            backend->execute(QStringLiteral("SELEC 1"));
+            QFAIL("a syntax error was accepted");
+        } catch (const DbError &error) {
+            QCOMPARE(error.kind(), DbError::Kind::Statement);
+        }
+        QVERIFY(backend->isAlive());
+        QString id;
+        VERIFY_DB(id = firstValue(*backend, idSql));
+        VERIFY_DB(run(*killer, killSql.arg(id)));
+        QVERIFY(!backend->isAlive());
+        try {
+            backend->execute(QStringLiteral("SELECT 1"));
+            QFAIL("a statement ran on a terminated session");
+        } catch (const DbError &error) {
+            QVERIFY2(error.kind() == DbError::Kind::Connection, qPrintable(error.message()));
+        }
+    }
+
+    void unknownDataSourceIsNamedInTheError()
+    {
+        const DbError error = openError(OdbcFlavor::DataSource, dsnParams(QStringLiteral("odbc_no_such_dsn")));
+        QCOMPARE(error.kind(), DbError::Kind::Connection);
+        QVERIFY2(error.message().contains(QLatin1String("Data source name not found")), qPrintable(error.message()));
+    }
+
     void sqlServerFailsFastOnAClosedPort()
     {
         ParamList params;
@@ -559,6 +606,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const DbError error = openError(OdbcFlavor::SqlServer, params);
+        qInfo("failed after %lld ms: %s", clock.elapsed(), qPrintable(error.message()));
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(error.kind(), DbError::Kind::Connection);
         QVERIFY2(error.message().contains(QLatin1String("Unable to connect")), qPrintable(error.message()));
@@ -579,6 +627,7 @@ private slots:
         clock.start();
         const DbError error = openError(OdbcFlavor::SqlServer, params, 2);
         const qint64 elapsed = clock.elapsed();
+        qInfo("failed after %lld ms: %s", elapsed, qPrintable(error.message()));
         QCOMPARE(error.kind(), DbError::Kind::Connection);
         QVERIFY2(elapsed >= 1500 && elapsed < 6000, qPrintable(QString::number(elapsed)));
         QVERIFY2(!error.message().isEmpty(), "no message");
