@@ -1,7 +1,5 @@
 #include "dal/backends/odbcstatement.h"
 
-#include <QCoreApplication>
-
 #include <vector>
 
 namespace dal::odbc {
@@ -226,7 +224,7 @@ bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::s
     thread_local std::vector<char> piece(std::size_t(PieceBytes) + 8);
     std::u16string wide;
     std::string bytes;
-    for (bool first = true;; first = false) {
+    for (;;) {
         SQLLEN indicator = 0;
         const SQLRETURN rc = SQLGetData(statement.handle(), column, cType, piece.data(), PieceBytes, &indicator);
         if (rc == SQL_NO_DATA)
@@ -243,7 +241,6 @@ bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::s
             bytes.append(piece.data(), std::size_t(got));
         if (!more)
             break;
-        Q_UNUSED(first);
     }
     switch (form) {
     case ValueForm::Wide:

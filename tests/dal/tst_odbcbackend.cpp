@@ -1,5 +1,6 @@
 #include "dal/backends/odbcbackend.h"
 #include "dal/backends/odbcconnectionstring.h"
+#include "dal/backends/odbcsupport.h"
 #include "tests/testlib/testservers.h"
 
 #include <QDir>
@@ -161,6 +162,27 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, expected);
         QCOMPARE(dal::odbc::connectionString(OdbcFlavor(flavor), ParamList(lines)), expected);
+    }
+
+    void keepsPasswordsOutOfMessages_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("scrubbed");
+        QTest::newRow("plain attribute") << "bad string DSN=x;PWD=abc;UID=u" << "" << "bad string DSN=x;PWD=***;UID=u";
+        QTest::newRow("braced with doubled brace and semicolon")
+            << "in 'SERVER={h};PWD={a}}b;c};UID={u}'" << "" << "in 'SERVER={h};PWD=***;UID={u}'";
+        QTest::newRow("long form, any case, spaces") << "password = hunter2; x" << "" << "password = ***; x";
+        QTest::newRow("the password quoted in free text") << "user 'bob' with 's3cr;t' refused" << "s3cr;t"
+                                                          << "user 'bob' with '***' refused";
+    }
+
+    void keepsPasswordsOutOfMessages()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, password);
+        QFETCH(QString, scrubbed);
+        QCOMPARE(dal::odbc::scrubPassword(message, password), scrubbed);
     }
 
     // psqlodbc names the user it tried in its message, so what reached the driver can be seen.
