@@ -61,6 +61,14 @@ DbError Connection::scrubbed(const DbError &error) const
 
 JobResult Connection::run(Worker::Job job, ExecutionMode mode, bool cancellable)
 {
+    JobResult result = runKeepingResult(std::move(job), mode, cancellable);
+    if (result.error)
+        throw *result.error;
+    return result;
+}
+
+JobResult Connection::runKeepingResult(Worker::Job job, ExecutionMode mode, bool cancellable)
+{
     const BusyGuard busy(m_busy);
     Worker &w = worker();
     auto ticket = std::make_shared<Worker::Ticket>();
@@ -99,7 +107,7 @@ JobResult Connection::run(Worker::Job job, ExecutionMode mode, bool cancellable)
         result = std::move(ticket->result);
     }
     if (result.error)
-        throw scrubbed(*result.error);
+        result.error = scrubbed(*result.error);
     return result;
 }
 

@@ -63,6 +63,9 @@ public:
     // For data sets: run a job on the worker and wait for it. Throws the job's DbError with any
     // password scrubbed out of its message.
     JobResult run(Worker::Job job, ExecutionMode mode, bool cancellable);
+    // The same, handing the error back with what the job had already produced (rows fetched
+    // before a failure).
+    JobResult runKeepingResult(Worker::Job job, ExecutionMode mode, bool cancellable);
     // Queues a job nobody waits for.
     void post(Worker::Job job);
     // A data set that runs while the connection is closed opens it with the parameters last

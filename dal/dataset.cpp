@@ -184,33 +184,30 @@ int DataSet::fetch(bool all)
     const FieldList fields = m_fields;
     const FormatOptions format = m_format;
     const int rowsetSize = m_rowsetSize;
-    JobResult result;
-    try {
-        result = connection.run(
-            [id, fields, format, rowsetSize, all](Session &session, JobResult &r) {
-                r.cursorId = id;
-                Cursor *cursor = session.cursor(id);
-                if (!cursor)
-                    throw DbError(DbError::Kind::Connection, resultLostText());
-                r.rows.reset(fields, format);
-                try {
-                    r.exhausted = fetchPackets(*cursor, r.rows, rowsetSize, all);
-                } catch (const DbError &) {
-                    session.release(id);
-                    throw;
-                }
-                if (r.exhausted) {
-                    session.release(id);
-                    r.cursorId = 0;
-                }
-            },
-            m_executionMode, true);
-    } catch (const DbError &) {
-        // A result that failed or was cancelled half-way ends where it is: the rows already
-        // fetched stay, no more come.
+    JobResult result = connection.runKeepingResult(
+        [id, fields, format, rowsetSize, all](Session &session, JobResult &r) {
+            r.cursorId = id;
+            Cursor *cursor = session.cursor(id);
+            if (!cursor)
+                throw DbError(DbError::Kind::Connection, resultLostText());
+            r.rows.reset(fields, format);
+            try {
+                r.exhausted = fetchPackets(*cursor, r.rows, rowsetSize, all);
+            } catch (const DbError &) {
+                session.release(id);
+                throw;
+            }
+            if (r.exhausted) {
+                session.release(id);
+                r.cursorId = 0;
+            }
+        },
+        m_executionMode, true);
+    if (result.error) {
+        // A result that failed or was cancelled half-way ends where it is: the rows that had
+        // arrived stay, no more come.
         dropCursor();
-        m_exhausted = true;
-        throw;
+        result.exhausted = true;
     }
     m_exhausted = result.exhausted;
     if (m_exhausted)
@@ -220,6 +217,8 @@ int DataSet::fetch(bool all)
     const qsizetype added = m_rows.rowCount() - first;
     if (added > 0)
         emit rowsAppended(first, first + added - 1);
+    if (result.error)
+        throw *result.error;
     return int(added);
 }
 

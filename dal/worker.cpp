@@ -263,13 +263,12 @@ void Worker::runItem(Session &session, Item &item)
         cancelled = m_gate.end();
     }
     if (cancelled) {
-        // Whatever the engine said, a statement the user cancelled is reported as aborted and
-        // its result is dropped.
+        // Whatever the engine said, a statement the user cancelled is reported as aborted and its
+        // cursor is dropped; rows that had already arrived are still handed over.
         result.error = DbError(DbError::Kind::Cancelled, operationAbortedText());
         if (result.cursorId)
             session.release(result.cursorId);
         result.cursorId = 0;
-        result.rows = RowStore();
         result.exhausted = true;
     }
     // Only now, with no cancel able to reach it, may a statement be freed.
