@@ -1,0 +1,190 @@
+#include "ui/logic/tsvexport.h"
+
+#include "dal/dberror.h"
+#include "support/antistresscpu.h"
+
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include <langinfo.h>
+
+#include <string>
+
+namespace logic {
+
+namespace {
+
+constexpr qint64 ThrottleIntervalMs = 600;
+constexpr qint64 ThrottlePauseMs = 12;
+// Large enough that writing costs a few system calls per hundred megabytes, small enough that the
+// export's own memory stays flat whatever the size of the result.
+constexpr std::size_t BlockBytes = 4u << 20;
+
+bool isUtf8Name(const QByteArray &name)
+{
+    const QByteArray lower = name.toLower();
+    return lower == "utf-8" || lower == "utf8";
+}
+
+void appendName(std::string &out, const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    out.append(utf8.constData(), std::size_t(utf8.size()));
+}
+
+// Turns the UTF-8 blocks into the file's encoding. For an encoding that cannot hold a character the
+// character is written as '?', the way the ANSI code page conversions of desktop systems do it, so
+// the file stays readable text and holds no control byte the user never typed.
+class FileEncoder
+{
+public:
+    explicit FileEncoder(const QByteArray &encoding)
+        : m_utf8(encoding.isEmpty() || isUtf8Name(encoding)),
+          m_encoder(m_utf8 ? QStringEncoder() : QStringEncoder(encoding.constData(), QStringConverter::Flag::ConvertInvalidToNull))
+    {
+    }
+
+    QString invalidEncodingText(const QByteArray &encoding) const
+    {
+        return (m_utf8 || m_encoder.isValid()) ? QString() : QStringLiteral("Codifica dei caratteri non gestita: %1").arg(QString::fromLatin1(encoding));
+    }
+
+    bool write(QSaveFile &file, std::string_view utf8)
+    {
+        if (m_utf8)
+            return file.write(utf8.data(), qint64(utf8.size())) == qint64(utf8.size());
+        // Blocks end at line ends, so no UTF-8 sequence is ever split between two of them.
+        const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        QByteArray bytes;
+        bytes.reserve(text.size());
+        // The encoder marks what it cannot encode with a zero byte; a real U+0000 of the data is kept
+        // apart by encoding the text between such characters one piece at a time.
+        qsizetype begin = 0;
+        while (begin <= text.size()) {
+            qsizetype end = text.indexOf(QChar(u'\0'), begin);
+            if (end < 0)
+                end = text.size();
+            QByteArray piece = m_encoder(QStringView(text).mid(begin, end - begin));
+            piece.replace('\0', '?');
+            bytes += piece;
+            if (end < text.size())
+                bytes += '\0';
+            begin = end + 1;
+        }
+        return file.write(bytes) == bytes.size();
+    }
+
+private:
+    bool m_utf8;
+    QStringEncoder m_encoder;
+};
+
+QString saveErrorText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Impossibile salvare \"%1\": %2").arg(path, reason);
+}
+
+} // namespace
+
+QByteArray localeFileEncoding()
+{
+    // Qt has already read the environment's locale (LC_CTYPE) when the application object was made.
+    const QByteArray codeset(nl_langinfo(CODESET));
+    if (codeset.isEmpty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || isUtf8Name(codeset))
+        return QByteArrayLiteral("UTF-8");
+    return codeset;
+}
+
+ExportResult writeTabSeparatedFile(RowSource &source, const QString &path)
+{
+    return writeTabSeparatedFile(source, path, localeFileEncoding());
+}
+
+ExportResult writeTabSeparatedFile(RowSource &source, const QString &path, const QByteArray &encoding)
+{
+    FileEncoder encoder(encoding);
+    if (const QString invalid = encoder.invalidEncodingText(encoding); !invalid.isEmpty())
+        return {false, 0, saveErrorText(path, invalid)};
+
+    // QSaveFile writes beside the target and renames only on commit, so the old file survives every
+    // failure up to that point.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return {false, 0, saveErrorText(path, file.errorString())};
+
+    std::string block;
+    block.reserve(BlockBytes + (BlockBytes >> 2));
+    const int columns = source.columnCount();
+    for (int column = 0; column < columns; ++column) {
+        appendName(block, source.fieldName(column));
+        block += '\t';
+    }
+    block += "\r\n";
+    qsizetype lines = 1;
+
+    support::TAntiStressCpu &throttle = *support::TAntiStressCpu::GetInstance(ThrottleIntervalMs);
+    try {
+        qsizetype row = 0;
+        do {
+            for (const qsizetype rows = source.rowCount(); row < rows; ++row) {
+                for (int column = 0; column < columns; ++column) {
+                    if (!source.isNull(row, column)) {
+                        const std::string_view value = source.valueUtf8(row, column);
+                        block.append(value.data(), value.size());
+                    }
+                    block += '\t';
+                    throttle.Sleep(ThrottlePauseMs);
+                }
+                block += "\r\n";
+                ++lines;
+                if (block.size() >= BlockBytes) {
+                    if (!encoder.write(file, block))
+                        return {false, 0, saveErrorText(path, file.errorString())};
+                    block.clear();
+                }
+            }
+        } while (source.fetchMore());
+    } catch (const dal::DbError &error) {
+        file.cancelWriting();
+        return {false, 0, error.message()};
+    }
+    if (!encoder.write(file, block) || !file.commit())
+        return {false, 0, saveErrorText(path, file.errorString())};
+    return {true, lines, {}};
+}
+
+QString tabSeparatedClipboardText(RowSource &source)
+{
+    if (source.rowCount() == 0 && !source.fetchMore())
+        return {};
+
+    std::string text;
+    const int columns = source.columnCount();
+    for (int column = 0; column < columns; ++column) {
+        if (column > 0)
+            text += '\t';
+        appendName(text, source.fieldName(column));
+    }
+
+    support::TAntiStressCpu &throttle = *support::TAntiStressCpu::GetInstance(ThrottleIntervalMs);
+    qsizetype row = 0;
+    do {
+        for (const qsizetype rows = source.rowCount(); row < rows; ++row) {
+            // Only between lines: with an empty header (one unnamed column) the first row follows at once.
+            if (!text.empty())
+                text += "\r\n";
+            for (int column = 0; column < columns; ++column) {
+                if (column > 0)
+                    text += '\t';
+                if (!source.isNull(row, column)) {
+                    const std::string_view value = source.valueUtf8(row, column);
+                    text.append(value.data(), value.size());
+                }
+                throttle.Sleep(ThrottlePauseMs);
+            }
+        }
+    } while (source.fetchMore());
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace logic
