@@ -124,7 +124,7 @@ private slots:
         QTest::newRow("no rows") << QStringList{"ID", "NOME"} << Rows{} << QByteArray("ID\tNOME\t\r\n") << QString();
         QTest::newRow("NULLs are empty text")
             << QStringList{"A", "B", "C"} << Rows{{QString(), "x", QString()}, {QString(), QString(), QString()}, {"", "", "y"}}
-            << QByteArray("A\tB\tC\t\r\n\tx\t\t\r\n\t\t\t\r\n\t\ty\t\r\n") << QStringLiteral("A\tB\tC\r\n\tx\t\r\n\t\t\r\n\ty");
+            << QByteArray("A\tB\tC\t\r\n\tx\t\t\r\n\t\t\t\r\n\t\ty\t\r\n") << QStringLiteral("A\tB\tC\r\n\tx\t\r\n\t\t\r\n\t\ty");
         QTest::newRow("separators inside values go unchanged")
             << QStringList{"T"} << Rows{{"a\tb"}, {"c\r\nd"}, {"e\nf\r"}, {"\"q\";'"}}
             << QByteArray("T\t\r\na\tb\t\r\nc\r\nd\t\r\ne\nf\r\t\r\n\"q\";'\t\r\n")
@@ -301,7 +301,7 @@ private slots:
         std::signal(SIGXFSZ, previousHandler);
 
         QVERIFY(!result.ok);
-        QVERIFY2(!result.errorText.isEmpty(), "no reason given");
+        QVERIFY2(result.errorText.contains(QLatin1String("too large")), qPrintable(result.errorText));
         QCOMPARE(readAll(path), QByteArray("old content"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.txt")});
     }

@@ -32,6 +32,19 @@ void appendName(std::string &out, const QString &name)
     out.append(utf8.constData(), std::size_t(utf8.size()));
 }
 
+// A short write sets no error; writing the rest brings the system's reason (disk full, file too large).
+bool writeAll(QSaveFile &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 // Turns the UTF-8 blocks into the file's encoding. For an encoding that cannot hold a character the
 // character is written as '?', the way the ANSI code page conversions of desktop systems do it, so
 // the file stays readable text and holds no control byte the user never typed.
@@ -52,7 +65,7 @@ public:
     bool write(QSaveFile &file, std::string_view utf8)
     {
         if (m_utf8)
-            return file.write(utf8.data(), qint64(utf8.size())) == qint64(utf8.size());
+            return writeAll(file, utf8.data(), qint64(utf8.size()));
         // Blocks end at line ends, so no UTF-8 sequence is ever split between two of them.
         const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
         QByteArray bytes;
@@ -71,7 +84,7 @@ public:
                 bytes += '\0';
             begin = end + 1;
         }
-        return file.write(bytes) == bytes.size();
+        return writeAll(file, bytes.constData(), bytes.size());
     }
 
 private:
