@@ -136,6 +136,8 @@ private slots:
             << QStringLiteral("Città\t名前\t\r\nForlì €\t東京 😀\t\r\n").toUtf8() << QStringLiteral("Città\t名前\r\nForlì €\t東京 😀");
         QTest::newRow("unnamed single column: no line end before the first row")
             << QStringList{""} << Rows{{"1"}, {"2"}} << QByteArray("\t\r\n1\t\r\n2\t\r\n") << QStringLiteral("1\r\n2");
+        QTest::newRow("unnamed single column holding one NULL")
+            << QStringList{""} << Rows{{QString()}} << QByteArray("\t\r\n\t\r\n") << QStringLiteral("");
     }
     void layoutsOfFileAndClipboard()
     {

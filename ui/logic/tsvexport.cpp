@@ -4,10 +4,12 @@
 #include "support/antistresscpu.h"
 
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <string>
 
 namespace logic {
@@ -92,6 +94,46 @@ private:
     QStringEncoder m_encoder;
 };
 
+// The clipboard text under construction: UTF-8 gathered in a block, decoded into the string at row
+// ends, so no sequence is split.
+class ClipboardText
+{
+public:
+    explicit ClipboardText(qsizetype estimatedUnits)
+        : m_text(estimatedUnits, Qt::Uninitialized)
+    {
+        m_block.reserve(BlockBytes + (BlockBytes >> 2));
+    }
+
+    std::string &block() { return m_block; }
+    bool isEmpty() const { return m_used == 0 && m_block.empty(); }
+
+    void flush()
+    {
+        const qsizetype needed = m_used + qsizetype(m_block.size());
+        if (needed > m_text.size())
+            m_text.resize(std::max(needed, m_text.size() * 2));
+        QChar *begin = m_text.data();
+        m_used = m_decoder.appendToBuffer(begin + m_used, QByteArrayView(m_block.data(), qsizetype(m_block.size()))) - begin;
+        m_block.clear();
+    }
+
+    QString take()
+    {
+        flush();
+        if (m_used == 0)
+            return QStringLiteral("");  // rows were there: an empty text, not the null of "nothing to copy"
+        m_text.truncate(m_used);
+        return std::move(m_text);
+    }
+
+private:
+    QString m_text;
+    qsizetype m_used = 0;
+    std::string m_block;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
+
 QString saveErrorText(const QString &path, const QString &reason)
 {
     return QStringLiteral("Impossibile salvare \"%1\": %2").arg(path, reason);
@@ -171,12 +213,23 @@ QString tabSeparatedClipboardText(RowSource &source)
     if (source.rowCount() == 0 && !source.fetchMore())
         return {};
 
-    std::string text;
+    // The text is decoded block by block into one string sized up front from the rows already there:
+    // growing a string of a hundred megabytes step by step costs more in fresh pages than the
+    // formatting itself. UTF-8 bytes are never fewer than the UTF-16 units they decode to.
     const int columns = source.columnCount();
+    qsizetype estimate = 0;
+    for (qsizetype row = 0, rows = source.rowCount(); row < rows; ++row) {
+        estimate += columns + 1;
+        for (int column = 0; column < columns; ++column)
+            estimate += qsizetype(source.valueUtf8(row, column).size());
+    }
+    ClipboardText text(estimate);
+
+    std::string &block = text.block();
     for (int column = 0; column < columns; ++column) {
         if (column > 0)
-            text += '\t';
-        appendName(text, source.fieldName(column));
+            block += '\t';
+        appendName(block, source.fieldName(column));
     }
 
     support::TAntiStressCpu &throttle = *support::TAntiStressCpu::GetInstance(ThrottleIntervalMs);
@@ -184,20 +237,22 @@ QString tabSeparatedClipboardText(RowSource &source)
     do {
         for (const qsizetype rows = source.rowCount(); row < rows; ++row) {
             // Only between lines: with an empty header (one unnamed column) the first row follows at once.
-            if (!text.empty())
-                text += "\r\n";
+            if (!text.isEmpty())
+                block += "\r\n";
             for (int column = 0; column < columns; ++column) {
                 if (column > 0)
-                    text += '\t';
+                    block += '\t';
                 if (!source.isNull(row, column)) {
                     const std::string_view value = source.valueUtf8(row, column);
-                    text.append(value.data(), value.size());
+                    block.append(value.data(), value.size());
                 }
                 throttle.Sleep(ThrottlePauseMs);
             }
+            if (block.size() >= BlockBytes)
+                text.flush();
         }
     } while (source.fetchMore());
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return text.take();
 }
 
 } // namespace logic
