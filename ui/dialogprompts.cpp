@@ -25,7 +25,6 @@ QString DialogPrompts::chooseFileToSave(const QString &title, const QString &fil
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(defaultSuffix);
-    dialog.setOption(QFileDialog::HideNameFilterDetails, false);
     dialog.setSizeGripEnabled(true);
     if (!proposedName.isEmpty())
         dialog.selectFile(proposedName);

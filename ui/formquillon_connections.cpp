@@ -187,8 +187,10 @@ void TFormQuillon::createConnectionTabs()
         addConnectButtons(tab.page, tab.row, QStringLiteral("Interbase"));
     }
 
+    // Only a page the user can see counts as shown: the restore before the first show selects a
+    // page too, and FormShow then looks after the ODBC page itself.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (PageControl1->widget(index) == TabSheetODBC)
+        if (isVisible() && PageControl1->widget(index) == TabSheetODBC)
             TabSheetODBCShow();
     });
 }
