@@ -7,9 +7,11 @@
 
 #include <QCursor>
 #include <QFontDatabase>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -75,18 +77,33 @@ void showTopLineWhileScrolling(QsciScintilla *editor)
     QObject::connect(bar, &QScrollBar::sliderReleased, editor, [] { QToolTip::hideText(); });
 }
 
+// Some monospaced fonts (Noto Sans Mono, fontconfig's usual "monospace") do not declare themselves
+// fixed-pitch, so the glyphs are measured.
+bool hasEvenAdvances(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    return qFuzzyCompare(metrics.horizontalAdvance(QStringLiteral("iiii")),
+                         metrics.horizontalAdvance(QStringLiteral("WWWW")));
+}
+
 } // namespace
 
 QFont statementEditorFont()
 {
     const QString preferred = QStringLiteral("Courier New");
-    // families() lists installed fonts only; a fontconfig alias would not make it installed.
+    // families() lists installed fonts only: fontconfig would quietly stand another in for the name.
     QFont font = QFontDatabase::families().contains(preferred, Qt::CaseInsensitive)
                      ? QFont(preferred)
                      : QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(10);
+    if (!hasEvenAdvances(font)) {
+        const QStringList families = QFontDatabase::families();
+        const auto fixed = std::find_if(families.begin(), families.end(),
+                                        [](const QString &family) { return QFontDatabase::isFixedPitch(family); });
+        if (fixed != families.end())
+            font.setFamily(*fixed);
+    }
     font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
     // Close to ClearType's natural mode: antialiased, hinted vertically only.
     font.setStyleStrategy(QFont::PreferAntialias);
     font.setHintingPreference(QFont::PreferVerticalHinting);
