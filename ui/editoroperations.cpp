@@ -48,10 +48,73 @@ QString lineBreak(const QsciScintilla *editor)
     return QStringLiteral("\n");
 }
 
-void replaceBytes(QsciScintilla *editor, long from, long to, const QByteArray &bytes)
+const char *rangePointer(const QsciScintilla *editor, long from, long to)
 {
-    sci(editor, Sci::SCI_SETTARGETRANGE, from, to);
-    editor->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(bytes.size()), bytes.constData());
+    return static_cast<const char *>(reinterpret_cast<void *>(sci(editor, Sci::SCI_GETRANGEPOINTER, from, to - from)));
+}
+
+// A replacement may start or end only where a character starts, and never inside a CR LF pair.
+bool splitsCharacter(QByteArrayView text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size())
+        return false;
+    const uchar c = uchar(text[at]);
+    return (c & 0xC0) == 0x80 || (c == '\n' && text[at - 1] == '\r');
+}
+
+// Replaces the bytes from..to by replacement, touching only the part that differs.
+void replaceMinimal(QsciScintilla *editor, long from, long to, const QByteArray &replacement)
+{
+    const QByteArrayView old(rangePointer(editor, from, to), to - from);
+    const QByteArrayView now(replacement);
+    const qsizetype shorter = std::min(old.size(), now.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && old[prefix] == now[prefix])
+        ++prefix;
+    while (splitsCharacter(old, prefix) || splitsCharacter(now, prefix))
+        --prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+        ++suffix;
+    while (suffix > 0 && (splitsCharacter(old, old.size() - suffix) || splitsCharacter(now, now.size() - suffix)))
+        --suffix;
+    if (prefix + suffix == old.size() && prefix + suffix == now.size())
+        return;
+    const QByteArray middle = replacement.mid(prefix, now.size() - prefix - suffix);
+    sci(editor, Sci::SCI_SETTARGETRANGE, from + long(prefix), to - long(suffix));
+    editor->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(middle.size()), middle.constData());
+}
+
+long unitsInLine(const QsciScintilla *editor, long line)
+{
+    return sci(editor, Sci::SCI_COUNTCODEUNITS, sci(editor, Sci::SCI_POSITIONFROMLINE, line),
+               sci(editor, Sci::SCI_GETLINEENDPOSITION, line));
+}
+
+// Where a lone caret stands, as a line and a column in UTF-16 units.
+struct CaretPlace
+{
+    long line = -1;
+    long column = 0;
+};
+
+CaretPlace loneCaret(const QsciScintilla *editor)
+{
+    if (sci(editor, Sci::SCI_GETSELECTIONEMPTY) == 0)
+        return {};
+    const long caret = sci(editor, Sci::SCI_GETCURRENTPOS);
+    const long line = sci(editor, Sci::SCI_LINEFROMPOSITION, caret);
+    return {line, sci(editor, Sci::SCI_COUNTCODEUNITS, sci(editor, Sci::SCI_POSITIONFROMLINE, line), caret)};
+}
+
+void putCaret(QsciScintilla *editor, const CaretPlace &place)
+{
+    if (place.line < 0)
+        return;
+    const long lineStart = sci(editor, Sci::SCI_POSITIONFROMLINE, place.line);
+    const long units = std::min(place.column, unitsInLine(editor, place.line));
+    const long position = units == 0 ? lineStart : sci(editor, Sci::SCI_POSITIONRELATIVECODEUNITS, lineStart, units);
+    sci(editor, Sci::SCI_SETEMPTYSELECTION, position);
 }
 
 } // namespace
@@ -121,28 +184,29 @@ QString ScintillaLineEditor::line(int number) const
     const long to = sci(m_editor, Sci::SCI_GETLINEENDPOSITION, number - 1);
     if (from < 0 || to <= from)
         return {};
-    const auto *bytes = static_cast<const char *>(reinterpret_cast<void *>(
-        sci(m_editor, Sci::SCI_GETRANGEPOINTER, from, to - from)));
-    return QString::fromUtf8(bytes, to - from);
+    return QString::fromUtf8(rangePointer(m_editor, from, to), to - from);
 }
 
-void ScintillaLineEditor::setLine(int number, const QString &text)
+void ScintillaLineEditor::replaceLines(int first, const QStringList &lines)
 {
-    const long line = number - 1;
-    const bool keepCaret = sci(m_editor, Sci::SCI_GETSELECTIONEMPTY) != 0;
-    const long caret = sci(m_editor, Sci::SCI_GETCURRENTPOS);
-    const long caretLine = sci(m_editor, Sci::SCI_LINEFROMPOSITION, caret);
-    const long caretColumn = sci(m_editor, Sci::SCI_COUNTCODEUNITS,
-                                 sci(m_editor, Sci::SCI_POSITIONFROMLINE, caretLine), caret);
-
-    const long from = sci(m_editor, Sci::SCI_POSITIONFROMLINE, line);
-    replaceBytes(m_editor, from, sci(m_editor, Sci::SCI_GETLINEENDPOSITION, line), text.toUtf8());
-
-    if (keepCaret && caretLine == line) {
-        const long end = sci(m_editor, Sci::SCI_GETLINEENDPOSITION, line);
-        const long units = std::min<long>(caretColumn, sci(m_editor, Sci::SCI_COUNTCODEUNITS, from, end));
-        sci(m_editor, Sci::SCI_SETEMPTYSELECTION, sci(m_editor, Sci::SCI_POSITIONRELATIVECODEUNITS, from, units));
+    if (lines.isEmpty())
+        return;
+    const CaretPlace caret = loneCaret(m_editor);
+    const long firstLine = first - 1;
+    const long lastLine = firstLine + long(lines.size()) - 1;
+    // The line breaks between the lines stay as they are, whatever their kind.
+    QByteArray bytes;
+    for (long line = firstLine; line <= lastLine; ++line) {
+        bytes += lines.at(line - firstLine).toUtf8();
+        if (line < lastLine) {
+            const long end = sci(m_editor, Sci::SCI_GETLINEENDPOSITION, line);
+            bytes.append(rangePointer(m_editor, end, sci(m_editor, Sci::SCI_POSITIONFROMLINE, line + 1)),
+                         sci(m_editor, Sci::SCI_POSITIONFROMLINE, line + 1) - end);
+        }
     }
+    replaceMinimal(m_editor, sci(m_editor, Sci::SCI_POSITIONFROMLINE, firstLine),
+                   sci(m_editor, Sci::SCI_GETLINEENDPOSITION, lastLine), bytes);
+    putCaret(m_editor, caret);
 }
 
 int ScintillaLineEditor::characterOffset(int bytePosition) const
@@ -192,6 +256,7 @@ QStringList editorLines(const QsciScintilla *editor)
 void setEditorLines(QsciScintilla *editor, const QStringList &lines)
 {
     editor->setText(lines.join(lineBreak(editor)));
+    sci(editor, Sci::SCI_EMPTYUNDOBUFFER);
 }
 
 void toggleLineComments(QsciScintilla *memoSQL)
@@ -208,26 +273,23 @@ void trimFirstChar(QsciScintilla *memoSQL)
     const QStringList after = logic::trimFirstCharacter(before);
     if (after != before) {
         // The caret stays on its line, on the character it stood before.
-        const long caret = sci(memoSQL, Sci::SCI_GETCURRENTPOS);
-        const long caretLine = sci(memoSQL, Sci::SCI_LINEFROMPOSITION, caret);
-        const long column = sci(memoSQL, Sci::SCI_COUNTCODEUNITS,
-                                sci(memoSQL, Sci::SCI_POSITIONFROMLINE, caretLine), caret);
-        const qsizetype removed = before.value(caretLine).size() - after.value(caretLine).size();
-        const long newColumn = std::clamp<long>(column - long(removed), 0, long(after.value(caretLine).size()));
-
+        CaretPlace caret = loneCaret(memoSQL);
+        if (caret.line >= 0) {
+            const qsizetype removed = before.value(caret.line).size() - after.value(caret.line).size();
+            caret.column = std::max(caret.column - long(removed), 0L);
+        }
         memoSQL->beginUndoAction();
-        replaceBytes(memoSQL, 0, sci(memoSQL, Sci::SCI_GETLENGTH), after.join(lineBreak(memoSQL)).toUtf8());
+        replaceMinimal(memoSQL, 0, sci(memoSQL, Sci::SCI_GETLENGTH), after.join(lineBreak(memoSQL)).toUtf8());
         memoSQL->endUndoAction();
-
-        const long lineStart = sci(memoSQL, Sci::SCI_POSITIONFROMLINE, caretLine);
-        sci(memoSQL, Sci::SCI_GOTOPOS, sci(memoSQL, Sci::SCI_POSITIONRELATIVECODEUNITS, lineStart, newColumn));
+        putCaret(memoSQL, caret);
     }
     memoSQL->setFocus(Qt::OtherFocusReason);
 }
 
 void clearEdit(QsciScintilla *memoSQL)
 {
-    memoSQL->clear();
+    // QsciScintilla::clear() would also forget the undo history; this stays one undo step.
+    sci(memoSQL, Sci::SCI_CLEARALL);
     memoSQL->setFocus(Qt::OtherFocusReason);
 }
 

@@ -15,6 +15,10 @@ namespace ui {
 // program (and every QString) counts UTF-16 code units: 'è' is two bytes but one unit, an emoji four
 // bytes but two units. Every offset crossing this class is converted, using Scintilla's UTF-16 line
 // index so that a conversion costs one line's length, not the document's.
+//
+// Every change is one replacement of only the bytes that differ: QScintilla's accessibility support
+// counts the characters from the start of the text at each change, so ten thousand small edits of a
+// large text take minutes where one edit takes milliseconds.
 class ScintillaLineEditor final : public logic::LineEditor
 {
 public:
@@ -33,7 +37,7 @@ public:
     int selLength() const override;
     void setSelection(int start, int length) override;
     QString line(int number) const override;
-    void setLine(int number, const QString &text) override;
+    void replaceLines(int first, const QStringList &lines) override;
 
     int characterOffset(int bytePosition) const;
     int bytePosition(int characterOffset) const;
@@ -44,7 +48,8 @@ private:
 
 // The editor's lines without terminators; an empty editor has none.
 QStringList editorLines(const QsciScintilla *editor);
-// Replaces the whole text by the lines joined with the editor's line break.
+// Loads the lines, joined with the editor's line break, as the whole text; the undo history starts
+// afresh.
 void setEditorLines(QsciScintilla *editor, const QStringList &lines);
 
 // The three line operations of the editor's actions. Each change is one undo step.

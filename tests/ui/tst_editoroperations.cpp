@@ -94,7 +94,10 @@ private slots:
         QVERIFY(ui::editorLines(window.memoSQL).isEmpty());
         QCOMPARE(window.memoSQL->text(), QString());
         QTRY_VERIFY(window.memoSQL->hasFocus());
+        window.memoSQL->undo();
+        QCOMPARE(window.memoSQL->text(), QStringLiteral("select 1\nfrom t"));
 
+        window.memoSQL->clear();
         ui::clearEdit(window.memoSQL);
         QVERIFY(ui::editorLines(window.memoSQL).isEmpty());
     }
@@ -106,6 +109,7 @@ private slots:
         const QStringList lines{"SELECT 'it''s', \"Nome\", `x`, [y]", "\tFROM tabella -- città 日本 😀", "",
                                 "  WHERE a = 'è\\n'  "};
         ui::setEditorLines(&editor, lines);
+        QVERIFY(!editor.isUndoAvailable());
         QCOMPARE(ui::editorLines(&editor), lines);
         QCOMPARE(editor.text(), lines.join(u'\n'));
 

@@ -5,6 +5,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -22,8 +23,25 @@ struct ToggleCase
     int expectedLength = 0;
 };
 
-// The editor as the toggle sees it, with the caret at the selection's end and a line replacement
-// keeping a lone caret's line and column, as the real adapter does.
+// Offsets of a list of lines joined by "\n".
+int lineStart(const QStringList &lines, int number)
+{
+    int offset = 0;
+    for (int i = 0; i < number - 1; ++i)
+        offset += int(lines.at(i).size()) + 1;
+    return offset;
+}
+
+int lineOf(const QStringList &lines, int offset)
+{
+    int number = 1;
+    while (number < lines.size() && lineStart(lines, number + 1) <= offset)
+        ++number;
+    return number;
+}
+
+// The editor as the toggle sees it, with the caret at the selection's end and a lone caret keeping
+// its line and column through a replacement, as the real adapter does.
 class FakeLineEditor final : public ui::logic::LineEditor
 {
 public:
@@ -33,13 +51,14 @@ public:
     bool visible = true;
     bool focused = true;
     bool terminating = false;
+    int edits = 0;
 
     bool applicationTerminating() const override { return terminating; }
     bool isVisible() const override { return visible; }
     bool hasFocus() const override { return focused; }
-    int caretLine() const override { return lineOf(start + length); }
-    int blockBeginLine() const override { return lineOf(start); }
-    int blockEndLine() const override { return lineOf(start + length); }
+    int caretLine() const override { return lineOf(lines, start + length); }
+    int blockBeginLine() const override { return lineOf(lines, start); }
+    int blockEndLine() const override { return lineOf(lines, start + length); }
     int selStart() const override { return start; }
     int selLength() const override { return length; }
     void setSelection(int newStart, int newLength) override
@@ -48,31 +67,45 @@ public:
         length = newLength;
     }
     QString line(int number) const override { return lines.value(number - 1); }
-    void setLine(int number, const QString &text) override
+    void replaceLines(int first, const QStringList &replacement) override
     {
-        const int caretLine = lineOf(start);
-        const int column = start - lineStart(caretLine);
-        lines[number - 1] = text;
-        if (length == 0 && caretLine == number)
-            start = lineStart(caretLine) + std::min(column, int(text.size()));
-    }
-
-private:
-    int lineStart(int number) const
-    {
-        int offset = 0;
-        for (int i = 0; i < number - 1; ++i)
-            offset += int(lines.at(i).size()) + 1;
-        return offset;
-    }
-    int lineOf(int offset) const
-    {
-        int number = 1;
-        while (number < lines.size() && lineStart(number + 1) <= offset)
-            ++number;
-        return number;
+        const int caretLine = lineOf(lines, start);
+        const int column = start - lineStart(lines, caretLine);
+        for (int i = 0; i < replacement.size(); ++i)
+            lines[first - 1 + i] = replacement.at(i);
+        if (length == 0)
+            start = lineStart(lines, caretLine) + std::min(column, int(lines.at(caretLine - 1).size()));
+        ++edits;
     }
 };
+
+// The toggle as first written, one line at a time: read the selection, replace the line (a lone
+// caret keeping its line and column), restore the selection. The one-edit version must match it.
+void toggleLineByLine(QStringList &lines, int &start, int &length)
+{
+    const auto toggleOne = [&](int number) {
+        const QString text = lines.at(number - 1);
+        const bool commented = ui::logic::isCommentedLine(text);
+        const int readStart = start;
+        const int readLength = length;
+        const int caretLine = lineOf(lines, start);
+        const int column = start - lineStart(lines, caretLine);
+        lines[number - 1] = ui::logic::toggledLine(text);
+        if (readLength > 0) {
+            start = readStart;
+            length = std::max(commented ? readLength - 2 : readLength + 2, 0);
+        } else {
+            start = lineStart(lines, caretLine) + std::min(column, int(lines.at(caretLine - 1).size()));
+        }
+    };
+    if (length == 0) {
+        toggleOne(lineOf(lines, start));
+        return;
+    }
+    const int first = lineOf(lines, start);
+    for (int number = lineOf(lines, start + length); number >= first; --number)
+        toggleOne(number);
+}
 
 int bytesBefore(const QString &text, int units)
 {
@@ -146,6 +179,40 @@ private slots:
         editor.length = row.length;
         ui::logic::ToggleLineComments(editor);
         verifyFake(editor, row);
+        QCOMPARE(editor.edits, 1);
+    }
+
+    void matchesTheLineByLineToggleOnRandomBlocks()
+    {
+        const QStringList pool{"", "a", "--b", "  -- c", "x -- y", "---z", "\t--q", "è日本😀", "--😀", "-"};
+        QRandomGenerator random(20240611);
+        for (int round = 0; round < 5000; ++round) {
+            QStringList lines;
+            const int count = 1 + int(random.bounded(6));
+            for (int i = 0; i < count; ++i)
+                lines.append(pool.at(int(random.bounded(pool.size()))));
+            const int total = int(lines.join(u'\n').size());
+            const int start = int(random.bounded(total + 1));
+            const int length = random.bounded(3) == 0 ? 0 : int(random.bounded(total - start + 1));
+
+            FakeLineEditor editor;
+            editor.lines = lines;
+            editor.start = start;
+            editor.length = length;
+            ui::logic::ToggleLineComments(editor);
+
+            QStringList expectedLines = lines;
+            int expectedStart = start;
+            int expectedLength = length;
+            toggleLineByLine(expectedLines, expectedStart, expectedLength);
+            const QByteArray context = QStringLiteral("lines %1, selection %2+%3")
+                                           .arg(lines.join(QStringLiteral(" | ")))
+                                           .arg(start)
+                                           .arg(length)
+                                           .toUtf8();
+            QVERIFY2(editor.lines == expectedLines, context);
+            QVERIFY2(editor.start == expectedStart && editor.length == expectedLength, context);
+        }
     }
 
     // The same table through QScintilla, whose positions are UTF-8 byte offsets. Positions are set

@@ -23,20 +23,6 @@ QStringView trimmedView(const QString &text)
     return QStringView(text).mid(first, last - first);
 }
 
-void toggleOneLine(LineEditor &editor, int number)
-{
-    const QString text = editor.line(number);
-    const bool commented = isCommentedLine(text);
-    const int start = editor.selStart();
-    const int length = editor.selLength();
-    const bool selected = length > 0;
-    const int markLength = int(LineCommentMark.size());
-
-    editor.setLine(number, toggledLine(text));
-    if (selected)
-        editor.setSelection(start, std::max(commented ? length - markLength : length + markLength, 0));
-}
-
 } // namespace
 
 bool isCommentedLine(const QString &line)
@@ -56,13 +42,40 @@ void ToggleLineComments(LineEditor &editor)
 {
     if (editor.applicationTerminating() || !editor.isVisible() || !editor.hasFocus())
         return;
-    if (editor.selLength() == 0) {
-        toggleOneLine(editor, editor.caretLine());
+    const int start = editor.selStart();
+    int length = editor.selLength();
+    if (length == 0) {
+        const int number = editor.caretLine();
+        editor.replaceLines(number, {toggledLine(editor.line(number))});
         return;
     }
+
+    // Line by line from the last up, the length read for each line is the one restored after the
+    // line below it, grown or shrunk by the mark. Once it reaches 0 there is no selection left to
+    // restore, and the caret stays on the line and column where the last restore put it.
     const int first = editor.blockBeginLine();
-    for (int number = editor.blockEndLine(); number >= first; --number)
-        toggleOneLine(editor, number);
+    const int last = editor.blockEndLine();
+    const int markLength = int(LineCommentMark.size());
+    QStringList lines;
+    lines.resize(last - first + 1);
+    int emptiedAt = 0;
+    for (int number = last; number >= first; --number) {
+        const QString text = editor.line(number);
+        lines[number - first] = toggledLine(text);
+        if (length > 0) {
+            length = std::max(isCommentedLine(text) ? length - markLength : length + markLength, 0);
+            if (length == 0)
+                emptiedAt = number;
+        }
+    }
+    if (emptiedAt > first) {
+        // Placed before the lines above change, the caret keeps its line and column through them.
+        editor.setSelection(start, 0);
+        editor.replaceLines(first, lines);
+    } else {
+        editor.replaceLines(first, lines);
+        editor.setSelection(start, length);
+    }
 }
 
 } // namespace ui::logic

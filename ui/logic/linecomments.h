@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace ui::logic {
 
@@ -31,8 +32,9 @@ public:
     virtual void setSelection(int start, int length) = 0;
 
     virtual QString line(int number) const = 0;
-    // Replaces one line's text. The caret keeps its line and column when it has no selection.
-    virtual void setLine(int number, const QString &text) = 0;
+    // Replaces the lines from 'first' on, one line each, in a single edit. A caret without a
+    // selection keeps its line and column, or stops at its line's end when the line got shorter.
+    virtual void replaceLines(int first, const QStringList &lines) = 0;
 };
 
 // True when the line, without blanks and control characters at both ends, starts with the mark.
@@ -44,8 +46,8 @@ QString toggledLine(const QString &line);
 
 // Comments or uncomments the caret's line, or every line the selection touches from its last line
 // up to its first, keeping the selection's start and changing its length by the mark's length for
-// every line toggled. Does nothing unless the editor is visible, has the focus and the application
-// is not shutting down.
+// every line toggled (never below 0). Does nothing unless the editor is visible, has the focus and
+// the application is not shutting down. The lines change in one edit, whatever their number.
 void ToggleLineComments(LineEditor &editor);
 
 } // namespace ui::logic
