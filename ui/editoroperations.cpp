@@ -1,6 +1,7 @@
 #include "ui/editoroperations.h"
 
 #include "ui/logic/trimfirst.h"
+#include "ui/scintillacalls.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -17,11 +18,6 @@ namespace ui {
 namespace {
 
 using Sci = QsciScintillaBase;
-
-long sci(const QsciScintilla *editor, unsigned int message, unsigned long wParam = 0, long lParam = 0)
-{
-    return editor->SendScintilla(message, wParam, lParam);
-}
 
 // Set once the event loop is about to end; Qt has no flag of its own for that moment.
 bool s_quitting = false;
@@ -48,11 +44,6 @@ QString lineBreak(const QsciScintilla *editor)
     return QStringLiteral("\n");
 }
 
-const char *rangePointer(const QsciScintilla *editor, long from, long to)
-{
-    return static_cast<const char *>(reinterpret_cast<void *>(sci(editor, Sci::SCI_GETRANGEPOINTER, from, to - from)));
-}
-
 // A replacement may start or end only where a character starts, and never inside a CR LF pair.
 bool splitsCharacter(QByteArrayView text, qsizetype at)
 {
@@ -65,7 +56,7 @@ bool splitsCharacter(QByteArrayView text, qsizetype at)
 // Replaces the bytes from..to by replacement, touching only the part that differs.
 void replaceMinimal(QsciScintilla *editor, long from, long to, const QByteArray &replacement)
 {
-    const QByteArrayView old(rangePointer(editor, from, to), to - from);
+    const QByteArrayView old = byteRange(editor, from, to);
     const QByteArrayView now(replacement);
     const qsizetype shorter = std::min(old.size(), now.size());
     qsizetype prefix = 0;
@@ -184,7 +175,7 @@ QString ScintillaLineEditor::line(int number) const
     const long to = sci(m_editor, Sci::SCI_GETLINEENDPOSITION, number - 1);
     if (from < 0 || to <= from)
         return {};
-    return QString::fromUtf8(rangePointer(m_editor, from, to), to - from);
+    return QString::fromUtf8(byteRange(m_editor, from, to));
 }
 
 void ScintillaLineEditor::replaceLines(int first, const QStringList &lines)
@@ -199,9 +190,8 @@ void ScintillaLineEditor::replaceLines(int first, const QStringList &lines)
     for (long line = firstLine; line <= lastLine; ++line) {
         bytes += lines.at(line - firstLine).toUtf8();
         if (line < lastLine) {
-            const long end = sci(m_editor, Sci::SCI_GETLINEENDPOSITION, line);
-            bytes.append(rangePointer(m_editor, end, sci(m_editor, Sci::SCI_POSITIONFROMLINE, line + 1)),
-                         sci(m_editor, Sci::SCI_POSITIONFROMLINE, line + 1) - end);
+            bytes += byteRange(m_editor, sci(m_editor, Sci::SCI_GETLINEENDPOSITION, line),
+                               sci(m_editor, Sci::SCI_POSITIONFROMLINE, line + 1));
         }
     }
     replaceMinimal(m_editor, sci(m_editor, Sci::SCI_POSITIONFROMLINE, firstLine),

@@ -1,5 +1,6 @@
 #include "ui/sqleditor.h"
 
+#include "ui/scintillacalls.h"
 #include "ui/sqlhighlighter.h"
 #include "ui/typingkeys.h"
 
@@ -22,11 +23,6 @@ using Sci = QsciScintillaBase;
 constexpr int kLineNumberMargin = 0;
 constexpr int kGutterPadding = 4;
 constexpr int kMinimumDigits = 2;
-
-long sci(const QsciScintilla *editor, unsigned int message, unsigned long wParam = 0, long lParam = 0)
-{
-    return editor->SendScintilla(message, wParam, lParam);
-}
 
 void fitGutterToLineCount(QsciScintilla *editor)
 {

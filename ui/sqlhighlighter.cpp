@@ -1,19 +1,12 @@
 #include "ui/sqlhighlighter.h"
 
+#include "ui/scintillacalls.h"
+
 #include <Qsci/qsciscintilla.h>
 
 namespace ui {
 
-namespace {
-
 using Sci = QsciScintillaBase;
-
-long sci(const QsciScintilla *editor, unsigned int message, unsigned long wParam = 0, long lParam = 0)
-{
-    return editor->SendScintilla(message, wParam, lParam);
-}
-
-} // namespace
 
 SqlHighlighter::SqlHighlighter(QObject *parent)
     : QsciLexerCustom(parent)
@@ -115,11 +108,9 @@ void SqlHighlighter::styleText(int start, int end)
         const long from = sci(ed, Sci::SCI_POSITIONFROMLINE, line);
         const long contentEnd = sci(ed, Sci::SCI_GETLINEENDPOSITION, line);
         const long next = line + 1 < lineCount ? sci(ed, Sci::SCI_POSITIONFROMLINE, line + 1) : length;
-        const auto *bytes = static_cast<const char *>(
-            reinterpret_cast<void *>(sci(ed, Sci::SCI_GETRANGEPOINTER, from, contentEnd - from)));
 
         m_runs.clear();
-        state = m_tokenizer.styleLine(QByteArrayView(bytes, contentEnd - from), state, m_runs);
+        state = m_tokenizer.styleLine(byteRange(ed, from, contentEnd), state, m_runs);
         for (const logic::SqlStyleRun &run : std::as_const(m_runs))
             setStyling(run.length, int(run.style));
         if (next > contentEnd)

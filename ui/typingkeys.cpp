@@ -1,6 +1,7 @@
 #include "ui/typingkeys.h"
 
 #include "ui/logic/typingrules.h"
+#include "ui/scintillacalls.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -12,18 +13,10 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-long sci(const QsciScintilla *editor, unsigned int message, unsigned long wParam = 0, long lParam = 0)
-{
-    return editor->SendScintilla(message, wParam, lParam);
-}
-
 QString lineText(const QsciScintilla *editor, long line)
 {
     const long from = sci(editor, Sci::SCI_POSITIONFROMLINE, line);
-    const long to = sci(editor, Sci::SCI_GETLINEENDPOSITION, line);
-    const auto *bytes = static_cast<const char *>(
-        reinterpret_cast<void *>(sci(editor, Sci::SCI_GETRANGEPOINTER, from, to - from)));
-    return QString::fromUtf8(bytes, to - from);
+    return QString::fromUtf8(byteRange(editor, from, sci(editor, Sci::SCI_GETLINEENDPOSITION, line)));
 }
 
 } // namespace
@@ -56,12 +49,10 @@ bool TypingKeys::enhancedEnd(bool extend)
     const long line = sci(m_editor, Sci::SCI_LINEFROMPOSITION, caret);
     const long from = sci(m_editor, Sci::SCI_POSITIONFROMLINE, line);
     const long to = sci(m_editor, Sci::SCI_GETLINEENDPOSITION, line);
-    const auto *bytes = static_cast<const char *>(
-        reinterpret_cast<void *>(sci(m_editor, Sci::SCI_GETRANGEPOINTER, from, to - from)));
     const bool inVirtualSpace = sci(m_editor, Sci::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0) > 0;
     // A caret beyond the line's end counts as not at the text's end.
     const qsizetype caretOffset = inVirtualSpace ? -1 : caret - from;
-    const long target = from + long(logic::enhancedEndOffset(QByteArrayView(bytes, to - from), caretOffset));
+    const long target = from + long(logic::enhancedEndOffset(byteRange(m_editor, from, to), caretOffset));
 
     if (extend)
         sci(m_editor, Sci::SCI_SETSEL, sci(m_editor, Sci::SCI_GETANCHOR), target);
