@@ -187,7 +187,7 @@ public:
             autoCommit ? std::make_shared<Transaction>(m_attachment, false) : m_explicit;
         Statement statement(m_attachment);
         statement.prepare(*transaction, sql);
-        statement.bind(values);
+        statement.bind(values, *transaction);
         statement.execute(*transaction);
         statement.closeCursor();
         const qint64 affected = statement.rowsAffected();
