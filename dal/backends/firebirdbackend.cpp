@@ -110,7 +110,7 @@ public:
         // Cursors still held elsewhere keep their transactions; the attachment cannot go with them open.
         const auto live = m_attachment->transactions;
         for (Transaction *transaction : live)
-            transaction->abandon();
+            transaction->rollback();
         ISC_STATUS_ARRAY status;
         isc_detach_database(status, &m_attachment->db);
         m_attachment->db = 0;

@@ -133,8 +133,6 @@ void Transaction::refresh()
         m_handle = 0;
 }
 
-void Transaction::abandon() noexcept { rollback(); }
-
 Statement::Statement(std::shared_ptr<Attachment> attachment) : m_attachment(std::move(attachment))
 {
     ISC_STATUS_ARRAY status;
@@ -576,8 +574,9 @@ qint64 Statement::rowsAffected()
     ISC_STATUS_ARRAY status;
     isc_dsql_sql_info(status, &m_handle, short(sizeof items), items, short(sizeof reply), reply);
     check(status);
+    // DDL reports no counts at all: it changed no rows.
     if (reply[0] != isc_info_sql_records)
-        return -1;
+        return 0;
     qint64 total = 0;
     const char *at = reply + 3;
     const char *end = reply + sizeof reply;

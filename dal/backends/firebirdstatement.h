@@ -57,8 +57,6 @@ public:
     void rollback() noexcept;
     // After a COMMIT or ROLLBACK statement ran through it: forgets the handle when the engine ended it.
     void refresh();
-    // Called by close(): the attachment is going away.
-    void abandon() noexcept;
 
 private:
     std::shared_ptr<Attachment> m_attachment;

@@ -359,6 +359,10 @@ private slots:
             {"UPDATE t_rows SET name = 'x' WHERE 1 = 0", 0},
             {"DELETE FROM t_rows ROWS 1", 1},
             {"SELECT * FROM t_rows", -1},
+            {"CREATE TABLE t_ddl (a INTEGER)", 0},
+            {"DROP TABLE t_ddl", 0},
+            {"INSERT INTO t_rows VALUES (9, 'r') RETURNING id", 1},
+            {"DELETE FROM t_rows WHERE id = 9", 1},
         };
         for (const auto &[sql, affected] : steps) {
             Result result;
