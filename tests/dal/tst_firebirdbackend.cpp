@@ -250,6 +250,14 @@ private slots:
         QCOMPARE(result.rows.text(1, 3), QStringLiteral("xy   "));  // padded to 5 characters, never to 20 bytes
         QVERIFY(result.rows.isNull(1, 4));
 
+        QStringList wide;
+        for (int i = 1; i <= 40; ++i)
+            wide.append(QStringLiteral("%1 AS c%1").arg(i));
+        FB_TRY(result = run(*backend, QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(wide.join(QStringLiteral(", ")))));
+        QCOMPARE(result.fields.size(), 40);  // more columns than the first description had room for
+        QCOMPARE(result.fields.at(39).name, QStringLiteral("C40"));
+        QCOMPARE(result.rows.text(0, 39), QStringLiteral("40"));
+
         FB_TRY(result = run(*backend, QStringLiteral("SELECT c5 FROM t_types ORDER BY id")));
         QCOMPARE(result.rows.text(0, 0), QStringLiteral("äb"));  // trailing spaces go with StrsTrim
         QCOMPARE(result.rows.text(1, 0), QStringLiteral("xy"));
