@@ -254,7 +254,7 @@ private slots:
         for (int i = 1; i <= 40; ++i)
             wide.append(QStringLiteral("%1 AS c%1").arg(i));
         FB_TRY(result = run(*backend, QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(wide.join(QStringLiteral(", ")))));
-        QCOMPARE(result.fields.size(), 40);  // more columns than the first description had room for
+        QCOMPARE(result.fields.size(), 40);  // more columns than the first describe call had room for
         QCOMPARE(result.fields.at(39).name, QStringLiteral("C40"));
         QCOMPARE(result.rows.text(0, 39), QStringLiteral("40"));
 
