@@ -145,6 +145,21 @@ void RowStore::append(RowStore &&other)
     other.reset({}, other.m_format);
 }
 
+void RowStore::moveLastRowTo(qsizetype row)
+{
+    if (row < 0 || row >= rowCount() - 1)
+        return;
+    m_rows[std::size_t(row)] = m_rows.back();
+    m_rows.pop_back();
+}
+
+void RowStore::removeRow(qsizetype row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    m_rows.erase(m_rows.begin() + row);
+}
+
 std::size_t RowStore::memoryBytes() const
 {
     std::size_t total = m_rows.capacity() * sizeof(RowRef);
