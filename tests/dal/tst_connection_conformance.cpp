@@ -217,6 +217,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, param);
         QFETCH(QString, value);
+        QVERIFY2(connectTo(kind), qPrintable(m_connectError));  // the right settings do connect
         Connection c;
         c.setDriverId(kinds().value(kind).driverId);
         c.params() = kinds().value(kind).params();
