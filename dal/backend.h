@@ -59,7 +59,9 @@ public:
     virtual void open(const ConnectionSettings &settings) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // A cheap round trip telling whether the link still works (for automatic reconnection).
+    // A cheap round trip telling whether the link still works (for automatic reconnection). Asked
+    // after a statement failed: it must answer about the link alone, never fail because of the
+    // session's state (an aborted transaction), or a reopen would silently drop that transaction.
     virtual bool isAlive() = 0;
 
     // Runs the text exactly as given: no parameter, macro or escape processing.
