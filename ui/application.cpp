@@ -2,6 +2,8 @@
 
 #include "ui/imagelists.h"
 
+#include "support/translation.h"
+
 #include <QGuiApplication>
 
 namespace ui {
@@ -13,6 +15,7 @@ void setUpApplication()
     // The title bar shows the window title alone because it already ends with this display name.
     QGuiApplication::setApplicationDisplayName(applicationTitle);
     initResources();
+    support::installTranslations(*QCoreApplication::instance());
 }
 
 } // namespace ui

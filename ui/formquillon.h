@@ -109,6 +109,7 @@ private:
     QToolButton *createBrowseButton(QWidget *page, QLineEdit *field, const QString &filter);
     void addConnectButtons(QWidget *page, QHBoxLayout *row, const QString &kind);
     void setUpStatementEditor();
+    void ToggleLineComments();
 
     void LoadODBCDataSources();
     // The data set DataSource points at, for the idle handler.

@@ -1,6 +1,7 @@
 #include "ui/formquillon.h"
 
 #include "ui/bottomalignedlayout.h"
+#include "ui/editoroperations.h"
 #include "ui/logic/idleenabling.h"
 
 #include <QAction>
@@ -13,7 +14,9 @@
 void TFormQuillon::FormCreate()
 {
     // The numeric keypad's divide key only: Ctrl with the main keyboard's slash stays unbound here.
-    actEditorCommenta->setShortcut(QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Slash));
+    // The editor gives up its own Ctrl+/ so the shortcut also works while it has the focus, the only
+    // place where Comment acts.
+    ui::installCommentShortcut(memoSQL, actEditorCommenta);
 }
 
 void TFormQuillon::setVisible(bool visible)

@@ -1,5 +1,7 @@
 #include "ui/formquillon.h"
 
+#include "ui/sqleditor.h"
+
 #include "ui/bottomalignedlayout.h"
 #include "ui/logic/storedvalues.h"
 
@@ -94,6 +96,7 @@ void TFormQuillon::applyFirstStartDefaults()
     QDir().mkpath(QFileInfo(file).absolutePath());
     PageControl1->setCurrentWidget(TabSheetSQLite);
     edtSQLiteName->setText(file);
+    memoSQL->setText(ui::defaultStatementText());
 }
 
 void TFormQuillon::restoreProperty(const QString &path, const QString &text)

@@ -110,7 +110,7 @@ public:
         // Cursors still held elsewhere keep their transactions; the attachment cannot go with them open.
         const auto live = m_attachment->transactions;
         for (Transaction *transaction : live)
-            transaction->abandon();
+            transaction->rollback();
         ISC_STATUS_ARRAY status;
         isc_detach_database(status, &m_attachment->db);
         m_attachment->db = 0;
@@ -187,7 +187,7 @@ public:
             autoCommit ? std::make_shared<Transaction>(m_attachment, false) : m_explicit;
         Statement statement(m_attachment);
         statement.prepare(*transaction, sql);
-        statement.bind(values);
+        statement.bind(values, *transaction);
         statement.execute(*transaction);
         statement.closeCursor();
         const qint64 affected = statement.rowsAffected();

@@ -14,7 +14,7 @@ QList<QStringList> queryRows(const std::shared_ptr<Attachment> &attachment, cons
     Statement statement(attachment);
     statement.prepare(transaction, sql);
     if (!values.isEmpty())
-        statement.bind(values);
+        statement.bind(values, transaction);
     statement.execute(transaction);
     FormatOptions raw;
     raw.strsTrim = false;

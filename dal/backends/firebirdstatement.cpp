@@ -133,8 +133,6 @@ void Transaction::refresh()
         m_handle = 0;
 }
 
-void Transaction::abandon() noexcept { rollback(); }
-
 Statement::Statement(std::shared_ptr<Attachment> attachment) : m_attachment(std::move(attachment))
 {
     ISC_STATUS_ARRAY status;
@@ -278,7 +276,7 @@ std::vector<Statement::Origin> Statement::cappedTextColumns() const
     return capped;
 }
 
-void Statement::bind(const QList<QVariant> &values)
+void Statement::bind(const QList<QVariant> &values, Transaction &transaction)
 {
     allocateSqlda(m_inArea, int(values.size()));
     ISC_STATUS_ARRAY status;
@@ -295,6 +293,18 @@ void Statement::bind(const QList<QVariant> &values)
         XSQLVAR &var = da->sqlvar[i];
         const QVariant &value = values.at(i);
         std::string &data = m_inValues[std::size_t(i)];
+        if ((var.sqltype & ~1) == SQL_BLOB && !value.isNull()) {
+            // A blob marker takes the blob written first: text of any length, bytes as they are.
+            const QByteArray bytes =
+                value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+            const ISC_QUAD id = writeBlob(bytes, transaction);
+            data.assign(reinterpret_cast<const char *>(&id), sizeof id);
+            var.sqltype = SQL_BLOB | 1;
+            var.sqllen = short(sizeof id);
+            var.sqldata = data.data();
+            var.sqlind = &m_inNulls[std::size_t(i)];
+            continue;
+        }
         var.sqlscale = 0;
         var.sqlsubtype = 0;
         var.sqlind = &m_inNulls[std::size_t(i)];
@@ -534,6 +544,29 @@ void Statement::readBlob(const ISC_QUAD &id, Transaction &transaction, std::stri
     isc_close_blob(status, &blob);
 }
 
+ISC_QUAD Statement::writeBlob(const QByteArray &bytes, Transaction &transaction)
+{
+    ISC_STATUS_ARRAY status;
+    isc_blob_handle blob = 0;
+    ISC_QUAD id{};
+    isc_create_blob2(status, &m_attachment->db, transaction.handle(), &blob, &id, 0, nullptr);
+    check(status);
+    constexpr qsizetype Segment = 32768;
+    for (qsizetype at = 0; at < bytes.size(); at += Segment) {
+        const auto length = static_cast<unsigned short>(std::min(Segment, bytes.size() - at));
+        isc_put_segment(status, &blob, length, bytes.constData() + at);
+        if (failed(status)) {
+            const DbError error = statusError(status);
+            ISC_STATUS_ARRAY ignored;
+            isc_cancel_blob(ignored, &blob);
+            throw error;
+        }
+    }
+    isc_close_blob(status, &blob);
+    check(status);
+    return id;
+}
+
 qint64 Statement::rowsAffected()
 {
     const char items[] = {isc_info_sql_records};
@@ -541,8 +574,9 @@ qint64 Statement::rowsAffected()
     ISC_STATUS_ARRAY status;
     isc_dsql_sql_info(status, &m_handle, short(sizeof items), items, short(sizeof reply), reply);
     check(status);
+    // DDL reports no counts at all: it changed no rows.
     if (reply[0] != isc_info_sql_records)
-        return -1;
+        return 0;
     qint64 total = 0;
     const char *at = reply + 3;
     const char *end = reply + sizeof reply;

@@ -57,8 +57,6 @@ public:
     void rollback() noexcept;
     // After a COMMIT or ROLLBACK statement ran through it: forgets the handle when the engine ended it.
     void refresh();
-    // Called by close(): the attachment is going away.
-    void abandon() noexcept;
 
 private:
     std::shared_ptr<Attachment> m_attachment;
@@ -91,8 +89,9 @@ public:
     std::vector<Origin> cappedTextColumns() const;
 
     // Binds the '?' markers in order; every value goes as text (or its native integer, float or
-    // boolean form) and the engine converts it to the marker's type.
-    void bind(const QList<QVariant> &values);
+    // boolean form) and the engine converts it to the marker's type. Blob markers get a blob written
+    // in the transaction first.
+    void bind(const QList<QVariant> &values, Transaction &transaction);
     // A select opens its cursor; a procedure call or a RETURNING clause fills the one output row.
     void execute(Transaction &transaction);
     // The next row of an open cursor into the buffers; false at the end.
@@ -115,6 +114,7 @@ private:
     void describeOutput();
     void appendValue(RowStore &store, int index, Transaction &transaction);
     void readBlob(const ISC_QUAD &id, Transaction &transaction, std::string &out);
+    ISC_QUAD writeBlob(const QByteArray &bytes, Transaction &transaction);
 
     std::shared_ptr<Attachment> m_attachment;
     isc_stmt_handle m_handle = 0;
