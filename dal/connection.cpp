@@ -43,14 +43,12 @@ Connection::~Connection()
 void Connection::setBackendFactory(BackendFactory factory)
 {
     m_factory = std::move(factory);
-    if (m_worker && !m_connected)
-        m_worker.reset();
 }
 
 Worker &Connection::worker()
 {
     if (!m_worker)
-        m_worker = std::make_unique<Worker>(m_factory);
+        m_worker = std::make_unique<Worker>();
     return *m_worker;
 }
 
@@ -143,7 +141,9 @@ void Connection::setConnected(bool connected)
     settings.params = m_params;
     settings.format = m_options.format;
     settings.tx = m_options.tx;
-    run([settings](Session &session, JobResult &) { session.connect(settings); }, ExecutionMode::Blocking, false);
+    const BackendFactory factory = m_factory;
+    run([settings, factory](Session &session, JobResult &) { session.connect(settings, factory); },
+        ExecutionMode::Blocking, false);
     m_connected = true;
     emit afterConnect();
 }
@@ -157,9 +157,10 @@ void Connection::ensureConnected()
 QString Connection::quoteIdentifier(const QString &name)
 {
     const QString driverId = m_driverId;
+    const BackendFactory factory = m_factory;
     const JobResult result = run(
-        [driverId, name](Session &session, JobResult &r) {
-            r.text = session.ruleBackend(driverId).quoteIdentifier(name);
+        [driverId, name, factory](Session &session, JobResult &r) {
+            r.text = session.ruleBackend(driverId, factory).quoteIdentifier(name);
         },
         ExecutionMode::Blocking, false);
     return result.text;
