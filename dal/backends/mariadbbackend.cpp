@@ -5,7 +5,7 @@
 #include "dal/backends/mariadbstream.h"
 #include "dal/backends/mariadbtypes.h"
 #include "dal/backends/servermessage.h"
-#include "dal/backends/sqlnames.h"
+#include "dal/backends/sqltext.h"
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
 
@@ -41,7 +41,10 @@ unsigned int parsePort(const QString &text)
 class MariaDbBackend : public Backend
 {
 public:
-    explicit MariaDbBackend(QString libraryName) : m_libraryName(std::move(libraryName)) {}
+    explicit MariaDbBackend(QString libraryName) : m_libraryName(std::move(libraryName))
+    {
+        m_session.stopStatement = [this] { killQuery(); };
+    }
     ~MariaDbBackend() override { close(); }
 
     QString driverId() const override { return QStringLiteral("MySQL"); }
@@ -56,6 +59,7 @@ public:
 
     bool canCancel() const override { return true; }
     void cancel() override;
+    void killQuery();
 
     std::unique_ptr<Cursor> tables() override;
     std::unique_ptr<Cursor> fields(const QString &tableName) override;
@@ -171,14 +175,19 @@ void MariaDbBackend::takeConnection()
     m_slot.release();
 }
 
+void MariaDbBackend::cancel()
+{
+    m_session.cancelRequested = true;
+    killQuery();
+}
+
 // MySQL has no in-band cancel: a second connection as the same user asks the server to interrupt
 // the first one's statement.
-void MariaDbBackend::cancel()
+void MariaDbBackend::killQuery()
 {
     std::lock_guard guard(m_cancelLock);
     if (!m_threadId)
         return;
-    m_session.cancelRequested = true;
     Endpoint endpoint = m_endpoint;
     endpoint.database.clear();
     endpoint.timeoutSeconds = std::min(endpoint.timeoutSeconds == 0 ? 5u : endpoint.timeoutSeconds, 5u);
@@ -196,9 +205,12 @@ std::unique_ptr<Cursor> MariaDbBackend::execute(const QString &sql)
     takeConnection();
     m_session.cancelRequested = false;
     const QByteArray text = sql.toUtf8();
+    // A lone statement can be stopped when its cursor is dropped; in a text of several, stopping one
+    // would skip the statements after it.
+    const bool interruptible = isSingleStatement(text, SqlDialect::MySQL);
     if (api().realQuery(m_session.mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
         throw m_session.lastError();
-    auto cursor = std::make_unique<StreamCursor>(std::make_unique<my::MariaDbStream>(m_session), &m_slot);
+    auto cursor = std::make_unique<StreamCursor>(std::make_unique<my::MariaDbStream>(m_session, interruptible), &m_slot);
     cursor->start();
     return cursor;
 }

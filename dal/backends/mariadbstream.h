@@ -14,19 +14,22 @@ namespace dal::my {
 class MariaDbStream : public ResultStream
 {
 public:
-    explicit MariaDbStream(Session &session) : m_session(session) {}
+    MariaDbStream(Session &session, bool interruptible) : m_session(session), m_interruptible(interruptible) {}
     ~MariaDbStream() override;
 
     Step next(RowStore *store) override;
     FieldList columns() const override { return m_columns; }
     qint64 affected() const override { return m_affected; }
     void dropConnection() override;
+    bool interruptible() const override { return m_interruptible; }
+    void interrupt() override { m_session.stopStatement(); }
 
 private:
     void describe();
     void appendRow(RowStore &store, MYSQL_ROW row, const unsigned long *lengths);
 
     Session &m_session;
+    bool m_interruptible;
     MYSQL_RES *m_result = nullptr;
     bool m_first = true;
     FieldList m_columns;

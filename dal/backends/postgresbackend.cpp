@@ -4,7 +4,7 @@
 #include "dal/backends/postgresstream.h"
 #include "dal/backends/postgrestypes.h"
 #include "dal/backends/servermessage.h"
-#include "dal/backends/sqlnames.h"
+#include "dal/backends/sqltext.h"
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
 
@@ -78,7 +78,10 @@ QByteArray boundText(const QVariant &value)
 class PostgresBackend : public Backend
 {
 public:
-    explicit PostgresBackend(QString libraryName) : m_libraryName(std::move(libraryName)) {}
+    explicit PostgresBackend(QString libraryName) : m_libraryName(std::move(libraryName))
+    {
+        m_session.stopStatement = [this] { sendCancel(); };
+    }
     ~PostgresBackend() override { close(); }
 
     QString driverId() const override { return QStringLiteral("PG"); }
@@ -93,6 +96,7 @@ public:
 
     bool canCancel() const override { return true; }
     void cancel() override;
+    void sendCancel();
 
     std::unique_ptr<Cursor> tables() override;
     std::unique_ptr<Cursor> fields(const QString &tableName) override;
@@ -215,10 +219,15 @@ void PostgresBackend::takeConnection()
 
 void PostgresBackend::cancel()
 {
+    m_session.cancelRequested = true;
+    sendCancel();
+}
+
+void PostgresBackend::sendCancel()
+{
     std::lock_guard guard(m_cancelLock);
     if (!m_cancel)
         return;
-    m_session.cancelRequested = true;
     char error[256];
     pq().cancel(m_cancel, error, int(sizeof error));
 }
@@ -227,14 +236,19 @@ std::unique_ptr<Cursor> PostgresBackend::execute(const QString &sql)
 {
     takeConnection();
     m_session.cancelRequested = false;
-    if (!pq().sendQuery(m_session.conn, sql.toUtf8().constData())) {
+    const QByteArray text = sql.toUtf8();
+    // Outside a transaction block a lone statement can be stopped when its cursor is dropped: only
+    // that statement is lost. Inside one, an error would spoil the user's whole transaction.
+    const bool interruptible = pq().transactionStatus(m_session.conn) == PQTRANS_IDLE
+                               && isSingleStatement(text, SqlDialect::PostgreSQL);
+    if (!pq().sendQuery(m_session.conn, text.constData())) {
         DbError error = m_session.connectionError();
         if (!m_session.linkBroken())
             error = DbError(DbError::Kind::Statement, error.message());
         throw error;
     }
     pq().setSingleRowMode(m_session.conn);
-    auto cursor = std::make_unique<StreamCursor>(std::make_unique<pg::PostgresStream>(m_session), &m_slot);
+    auto cursor = std::make_unique<StreamCursor>(std::make_unique<pg::PostgresStream>(m_session, interruptible), &m_slot);
     cursor->start();
     return cursor;
 }

@@ -4,6 +4,7 @@
 #include "dal/dberror.h"
 
 #include <atomic>
+#include <functional>
 
 namespace dal::pg {
 
@@ -16,6 +17,8 @@ struct Session
     int maxStringSize = 8192;
     QString password;  // only to hide it from messages
     std::atomic<bool> cancelRequested{false};
+    // Stops the running statement on the server without it counting as the user's cancel.
+    std::function<void()> stopStatement;
 
     // The error a failed result reports, classified: a lost link, a cancel this session asked for,
     // a write refused by a read-only transaction, or a plain statement error.

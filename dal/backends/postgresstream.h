@@ -13,13 +13,15 @@ namespace dal::pg {
 class PostgresStream : public ResultStream
 {
 public:
-    explicit PostgresStream(Session &session) : m_session(session) {}
+    PostgresStream(Session &session, bool interruptible) : m_session(session), m_interruptible(interruptible) {}
     ~PostgresStream() override;
 
     Step next(RowStore *store) override;
     FieldList columns() const override { return m_columns; }
     qint64 affected() const override { return m_affected; }
     void dropConnection() override;
+    bool interruptible() const override { return m_interruptible; }
+    void interrupt() override { m_session.stopStatement(); }
 
 private:
     void describe(const PGresult *result);
@@ -29,6 +31,7 @@ private:
     void drain();
 
     Session &m_session;
+    bool m_interruptible;
     PGresult *m_result = nullptr;  // the result whose rows are being handed out
     int m_row = 0;
     int m_rowCount = 0;

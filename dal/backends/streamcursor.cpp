@@ -1,5 +1,7 @@
 #include "dal/backends/streamcursor.h"
 
+#include <chrono>
+
 namespace dal {
 
 namespace {
@@ -29,11 +31,19 @@ void copyRow(const RowStore &from, qsizetype row, RowStore &to)
 
 void ResultStream::discardRest()
 {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto patience = std::chrono::milliseconds(50);
+    const Clock::time_point started = Clock::now();
+    bool interrupted = !interruptible();
     try {
-        while (next(nullptr) != Step::End) {
+        for (unsigned int steps = 1; next(nullptr) != Step::End; ++steps) {
+            if (!interrupted && steps % 1024 == 0 && Clock::now() - started > patience) {
+                interrupt();
+                interrupted = true;
+            }
         }
     } catch (const DbError &) {
-        // The caller no longer wants these results, nor their errors.
+        // The caller no longer wants these results, nor their errors (the interruption's own included).
     }
 }
 

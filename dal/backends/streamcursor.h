@@ -26,9 +26,14 @@ public:
     virtual Step next(RowStore *store) = 0;
     virtual FieldList columns() const = 0;
     virtual qint64 affected() const = 0;
-    // Gives up the rest of the results as quickly as the engine allows, leaving the connection free;
-    // never throws.
+    // Gives up the rest of the results, leaving the connection free; never throws. Reads them off
+    // the wire for a moment, then, if they keep coming and the stream is interruptible(), stops the
+    // statement on the server rather than read a huge result nobody will look at.
     virtual void discardRest();
+    // Whether stopping the statement loses nothing but the rows being discarded: one statement in
+    // the text, and no transaction that an error would spoil.
+    virtual bool interruptible() const { return false; }
+    virtual void interrupt() {}
     // The connection is about to be closed under the stream: free what it holds without reading more.
     virtual void dropConnection() {}
 };

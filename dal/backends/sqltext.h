@@ -15,4 +15,10 @@ QStringList splitQualifiedName(const QString &text, QChar quote, bool foldUnquot
 // quoted literal, a quoted identifier or a comment is left alone.
 QByteArray numberedPlaceholders(const QByteArray &sql, int *count = nullptr);
 
+enum class SqlDialect { PostgreSQL, MySQL };
+
+// True when the text holds one statement: no semicolon outside quotes and comments is followed by
+// anything but blanks and comments. When unsure (an unterminated quote) it says false.
+bool isSingleStatement(const QByteArray &sql, SqlDialect dialect);
+
 } // namespace dal
