@@ -81,6 +81,7 @@ private:
     // The connection free for a new statement: a cursor still reading keeps its rows in memory.
     void takeConnection();
     void command(const char *sql);
+    void finishSetting();
     QList<QStringList> lookup(const char *sql, const QList<QVariant> &values);
 
     QString m_libraryName;
@@ -89,6 +90,7 @@ private:
     std::mutex m_cancelLock;
     Endpoint m_endpoint;
     unsigned long m_threadId = 0;
+    bool m_settingPending = false;  // the session setting sent at open still owes its reply
 };
 
 MYSQL *MariaDbBackend::connect(const Endpoint &endpoint, unsigned long flags, QString *error) const
@@ -140,6 +142,11 @@ void MariaDbBackend::open(const ConnectionSettings &settings)
     if (!mysql)
         throw DbError(DbError::Kind::Connection, error);
     m_session.mysql = mysql;
+    // Rows are read on demand: a user may look at the first packet for minutes while the server
+    // waits to send the rest, and the default net_write_timeout of 60 s would end the connection
+    // under them. Sent now, its reply read before the first statement: no round trip of its own.
+    static const char longerWrites[] = "SET SESSION net_write_timeout = 3600";
+    m_settingPending = api().sendQuery(mysql, longerWrites, sizeof longerWrites - 1) == 0;
     std::lock_guard guard(m_cancelLock);
     m_endpoint = endpoint;
     m_threadId = api().threadId(mysql);
@@ -157,6 +164,16 @@ void MariaDbBackend::close()
     }
     api().close(m_session.mysql);
     m_session.mysql = nullptr;
+    m_settingPending = false;
+}
+
+void MariaDbBackend::finishSetting()
+{
+    if (!m_settingPending)
+        return;
+    m_settingPending = false;
+    // A refusal only leaves the server's default timeout; a lost link shows up at the next step.
+    api().readQueryResult(m_session.mysql);
 }
 
 bool MariaDbBackend::isAlive()
@@ -165,6 +182,7 @@ bool MariaDbBackend::isAlive()
         return false;
     if (m_slot.active)  // rows are arriving on the link at this very moment
         return true;
+    finishSetting();
     return api().ping(m_session.mysql) == 0;
 }
 
@@ -173,6 +191,7 @@ void MariaDbBackend::takeConnection()
     if (!m_session.mysql)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
     m_slot.release();
+    finishSetting();
 }
 
 void MariaDbBackend::cancel()

@@ -25,6 +25,8 @@ static std::unique_ptr<Api> load(const QString &libraryName)
     library.resolve(fns->error, "mysql_error");
     library.resolve(fns->errnum, "mysql_errno");
     library.resolve(fns->realQuery, "mysql_real_query");
+    library.resolve(fns->sendQuery, "mysql_send_query");
+    library.resolve(fns->readQueryResult, "mysql_read_query_result");
     library.resolve(fns->useResult, "mysql_use_result");
     library.resolve(fns->storeResult, "mysql_store_result");
     library.resolve(fns->fetchRow, "mysql_fetch_row");

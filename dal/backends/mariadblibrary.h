@@ -17,6 +17,8 @@ struct Api
     decltype(&::mysql_error) error;
     decltype(&::mysql_errno) errnum;
     decltype(&::mysql_real_query) realQuery;
+    decltype(&::mysql_send_query) sendQuery;
+    decltype(&::mysql_read_query_result) readQueryResult;
     decltype(&::mysql_use_result) useResult;
     decltype(&::mysql_store_result) storeResult;
     decltype(&::mysql_fetch_row) fetchRow;

@@ -156,8 +156,6 @@ void PostgresBackend::open(const ConnectionSettings &settings)
         add("connect_timeout", QByteArray::number(settings.loginTimeoutSeconds));
     add("client_encoding", "UTF8");
     add("application_name", "Quillon");
-    // Output forms the row store expects, whatever the server's configuration says.
-    add("options", "-c DateStyle=ISO -c IntervalStyle=postgres -c bytea_output=hex");
 
     std::vector<const char *> keyPtrs;
     std::vector<const char *> valuePtrs;
@@ -180,6 +178,17 @@ void PostgresBackend::open(const ConnectionSettings &settings)
     }
     pq().setNoticeProcessor(conn, ignoreNotice, nullptr);
     m_session.conn = conn;
+    // Dates must come as ISO text. The server reports its DateStyle at login, so the usual case costs
+    // no round trip; startup options would, but poolers such as pgbouncer refuse them.
+    const char *dateStyle = pq().parameterStatus(conn, "DateStyle");
+    if (!dateStyle || qstrncmp(dateStyle, "ISO", 3) != 0) {
+        Result set(pq(), pq().exec(conn, "SET DateStyle TO ISO"));
+        if (set.status() != PGRES_COMMAND_OK) {
+            const DbError error = set.get() ? m_session.resultError(set.get()) : m_session.connectionError();
+            close();
+            throw error;
+        }
+    }
     std::lock_guard guard(m_cancelLock);
     m_cancel = pq().getCancel(conn);
 }

@@ -4,6 +4,36 @@
 
 namespace dal::pg {
 
+namespace {
+
+// A server set to bytea_output = 'escape' sends printable bytes as themselves, a backslash doubled
+// and any other byte as a backslash and three octal digits.
+std::string escapedByteaAsHex(const char *value, int length)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+    std::string hex;
+    hex.reserve(std::size_t(length) * 2);
+    for (int i = 0; i < length;) {
+        unsigned char byte = static_cast<unsigned char>(value[i]);
+        if (value[i] == '\\' && i + 1 < length && value[i + 1] == '\\') {
+            i += 2;
+        } else if (value[i] == '\\' && i + 3 < length && isOctal(value[i + 1]) && isOctal(value[i + 2])
+                   && isOctal(value[i + 3])) {
+            byte = static_cast<unsigned char>(((value[i + 1] - '0') << 6) | ((value[i + 2] - '0') << 3)
+                                              | (value[i + 3] - '0'));
+            i += 4;
+        } else {
+            ++i;
+        }
+        hex.push_back(digits[byte >> 4]);
+        hex.push_back(digits[byte & 0x0f]);
+    }
+    return hex;
+}
+
+} // namespace
+
 PostgresStream::~PostgresStream()
 {
     if (m_result)
@@ -55,7 +85,7 @@ void PostgresStream::appendRow(RowStore &store)
             if (length >= 2 && value[0] == '\\' && value[1] == 'x')
                 store.addUtf8(value + 2, length - 2);
             else
-                store.addUtf8(value, length);
+                store.addUtf8(escapedByteaAsHex(value, length));
             break;
         }
     }

@@ -8,7 +8,7 @@ namespace dal::pg {
 enum class Conversion : unsigned char {
     None,     // the server's own text is already the layer's form
     Boolean,  // "t"/"f" become "true"/"false"
-    Bytea,    // "\x0aff" loses its "\x" prefix
+    Bytea,    // "\x0aff" loses its "\x" prefix; the older escape format is turned into hex
 };
 
 struct ColumnType

@@ -22,6 +22,7 @@ static std::unique_ptr<Api> load(const QString &libraryName)
     library.resolve(fns->finish, "PQfinish");
     library.resolve(fns->setNoticeProcessor, "PQsetNoticeProcessor");
     library.resolve(fns->transactionStatus, "PQtransactionStatus");
+    library.resolve(fns->parameterStatus, "PQparameterStatus");
     library.resolve(fns->sendQuery, "PQsendQuery");
     library.resolve(fns->setSingleRowMode, "PQsetSingleRowMode");
     library.resolve(fns->getResult, "PQgetResult");

@@ -15,6 +15,7 @@ struct Api
     decltype(&::PQfinish) finish;
     decltype(&::PQsetNoticeProcessor) setNoticeProcessor;
     decltype(&::PQtransactionStatus) transactionStatus;
+    decltype(&::PQparameterStatus) parameterStatus;
     decltype(&::PQsendQuery) sendQuery;
     decltype(&::PQsetSingleRowMode) setSingleRowMode;
     decltype(&::PQgetResult) getResult;

@@ -175,6 +175,10 @@ private slots:
         QVERIFY(backend->isOpen());
         QVERIFY(backend->isAlive());
         QCOMPARE(scalar(*backend, QStringLiteral("SELECT 1")), QStringLiteral("1"));
+        if (kind == QLatin1String("MySQL")) {
+            // A half-read result must survive a user reading its first rows for minutes.
+            QCOMPARE(scalar(*backend, QStringLiteral("SELECT @@SESSION.net_write_timeout")), QStringLiteral("3600"));
+        }
         backend->close();
         QVERIFY(!backend->isOpen());
         QVERIFY(!backend->isAlive());
@@ -385,6 +389,26 @@ private slots:
         QCOMPARE(store.text(0, 0), text);
         cursor.reset();
         run(*backend, QStringLiteral("DROP TABLE tsb_types"));
+    }
+
+    // A server configured for other output forms still gives the layer ISO dates and hex bytes.
+    void readsPostgresOutputFormatsWhateverTheServerSays()
+    {
+        const Server s = server(QStringLiteral("PG"));
+        qputenv("PGOPTIONS", "-c DateStyle=German -c bytea_output=escape");
+        std::unique_ptr<Backend> backend;
+        std::optional<DbError> error;
+        try {
+            backend = openBackend(s);
+        } catch (const DbError &e) {
+            error = e;
+        }
+        qunsetenv("PGOPTIONS");
+        QVERIFY2(!error, error ? qPrintable(error->message()) : "");
+        QCOMPARE(scalar(*backend, QStringLiteral("SHOW bytea_output")), QStringLiteral("escape"));
+        const QList<QStringList> rows = rowsOf(
+            *backend, QStringLiteral("SELECT date '2024-02-29', timestamp '2024-02-29 13:45:56.5', '\\x00ff5c41'::bytea"));
+        QCOMPARE(rows.value(0), (QStringList{"2024-02-29", "2024-02-29 13:45:56.5", "00ff5c41"}));
     }
 
     void sendsStatementTextUnchanged_data()
