@@ -128,7 +128,11 @@ void RowStore::append(RowStore &&other)
     if (m_isString.empty())
         m_isString = other.m_isString;
     const std::size_t columns = std::size_t(other.columnCount());
-    m_rows.reserve(m_rows.size() + other.m_rows.size());
+    // Grown geometrically: reserving the exact size at every packet copied the whole row table each
+    // time, quadratic over a million rows.
+    const std::size_t needed = m_rows.size() + other.m_rows.size();
+    if (needed > m_rows.capacity())
+        m_rows.reserve(std::max(needed, m_rows.capacity() * 2));
     for (qsizetype row = 0; row < other.rowCount(); ++row) {
         const std::uint32_t *header = other.rowHeader(row);
         const std::size_t dataBytes = columns == 0 ? 0 : (header[columns - 1] & OffsetMask);

@@ -179,7 +179,8 @@ void PostgresBackend::open(const ConnectionSettings &settings)
     pq().setNoticeProcessor(conn, ignoreNotice, nullptr);
     m_session.conn = conn;
     // Dates must come as ISO text. The server reports its DateStyle at login, so the usual case costs
-    // no round trip; startup options would, but poolers such as pgbouncer refuse them.
+    // nothing; it is not asked for in the startup packet because poolers such as pgbouncer refuse
+    // startup options.
     const char *dateStyle = pq().parameterStatus(conn, "DateStyle");
     if (!dateStyle || qstrncmp(dateStyle, "ISO", 3) != 0) {
         Result set(pq(), pq().exec(conn, "SET DateStyle TO ISO"));

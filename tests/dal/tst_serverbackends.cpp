@@ -243,6 +243,7 @@ private slots:
         }
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(error, "the connection was opened");
+        qInfo("%lld ms: %s", elapsed, qPrintable(error->message()));
         QCOMPARE(error->kind(), DbError::Kind::Connection);
         QVERIFY2(error->message().contains(expected), qPrintable(error->message()));
         QVERIFY2(!error->message().contains(secret), qPrintable(error->message()));
