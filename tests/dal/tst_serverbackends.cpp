@@ -45,7 +45,7 @@ Server server(const QString &kind)
                 QStringLiteral("SELECT pg_sleep(10)"),
                 QStringLiteral("SELECT g, pg_sleep(0.001) FROM generate_series(1, 100000) g"),
                 QStringLiteral("SELECT g AS n FROM generate_series(1, %1) g"),
-                QStringLiteral("SELECT g, md5(g::text) FROM generate_series(1, 1000000) g"),
+                QStringLiteral("SELECT g, md5(g::text) FROM (SELECT generate_series(1, 1000000) AS g) s"),
                 QStringLiteral("SELECT pg_backend_pid()"),
                 QStringLiteral("SELECT pg_terminate_backend(%1)")};
     }
@@ -798,10 +798,10 @@ private slots:
         QCOMPARE(scalar(*backend, QStringLiteral("SELECT 3")), QStringLiteral("3"));
     }
 
-    // A cursor left half-read must not block the connection: another statement may run meanwhile
-    // (the cursor keeps its remaining rows) and a cursor dropped half-way leaves the link usable.
-    void leavesTheConnectionUsableAfterAHalfReadCursor_data() { addKinds(); }
-    void leavesTheConnectionUsableAfterAHalfReadCursor()
+    // A cursor left half-read must not block the connection: another statement may run meanwhile,
+    // and the cursor keeps its remaining rows.
+    void keepsAHalfReadCursorWhenAnotherStatementRuns_data() { addKinds(); }
+    void keepsAHalfReadCursorWhenAnotherStatementRuns()
     {
         QFETCH(QString, kind);
         const Server s = server(kind);
@@ -814,16 +814,53 @@ private slots:
         QVERIFY(backend->isAlive());
         QCOMPARE(first->fetch(store, 20000), 9900);
         QCOMPARE(store.text(9999, 0), QStringLiteral("10000"));
-        first.reset();
+    }
 
+    // Dropping a half-read cursor of a million rows: a lone statement outside a transaction is
+    // stopped on the server (quick); otherwise the rest is read and discarded, so that the
+    // statements after it still run and an open transaction is not spoilt.
+    void dropsAHalfReadCursorWithoutLosingWork_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("situation");
+        for (const QString kind : {QStringLiteral("PG"), QStringLiteral("MySQL")}) {
+            const QString label = kind == QLatin1String("PG") ? QStringLiteral("PostgreSQL ") : QStringLiteral("MariaDB ");
+            QTest::newRow(qPrintable(label + "lone statement")) << kind << "lone";
+            QTest::newRow(qPrintable(label + "statement followed by an insert")) << kind << "followed";
+            QTest::newRow(qPrintable(label + "inside a transaction")) << kind << "transaction";
+        }
+    }
+    void dropsAHalfReadCursorWithoutLosingWork()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, situation);
+        const Server s = server(kind);
+        OPEN_OR_FAIL(backend, s);
+        run(*backend, QStringLiteral("DROP TABLE IF EXISTS tsb_after"));
+        run(*backend, QStringLiteral("CREATE TABLE tsb_after (n int)"));
+        QString sql = s.millionRows;
+        if (situation == QLatin1String("followed"))
+            sql += QStringLiteral("; INSERT INTO tsb_after VALUES (1)");
+        if (situation == QLatin1String("transaction")) {
+            backend->beginTransaction(false);
+            run(*backend, QStringLiteral("INSERT INTO tsb_after VALUES (1)"));
+        }
         QElapsedTimer clock;
         clock.start();
-        auto dropped = backend->execute(s.millionRows);
-        store.reset(dropped->fields());
-        QCOMPARE(dropped->fetch(store, 10), 10);
-        dropped.reset();
-        QCOMPARE(scalar(*backend, QStringLiteral("SELECT 43")), QStringLiteral("43"));
-        qInfo("%s: dropping a million-row cursor after 10 rows took %lld ms", qPrintable(kind), clock.elapsed());
+        auto cursor = backend->execute(sql);
+        RowStore store;
+        store.reset(cursor->fields());
+        QCOMPARE(cursor->fetch(store, 10), 10);
+        cursor.reset();
+        const qint64 dropped = clock.elapsed();
+        qInfo("%s, %s: executed, read 10 rows and dropped in %lld ms", qPrintable(kind), qPrintable(situation), dropped);
+        if (situation == QLatin1String("lone"))
+            QVERIFY2(dropped < 1500, qPrintable(QString::number(dropped)));
+        if (situation == QLatin1String("transaction"))
+            backend->commit();  // throws if the transaction was spoilt
+        QCOMPARE(scalar(*backend, QStringLiteral("SELECT COUNT(*) FROM tsb_after")),
+                 situation == QLatin1String("lone") ? QStringLiteral("0") : QStringLiteral("1"));
+        run(*backend, QStringLiteral("DROP TABLE tsb_after"));
     }
 
     void bindsValuesApartFromTheText_data() { addKinds(); }
