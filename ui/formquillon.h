@@ -121,6 +121,14 @@ private:
     void ToggleLineComments();
 
     void LoadODBCDataSources();
+
+    // Connections: the first parameters and the events of ADConnection1, the grid's read-only flag.
+    void setUpConnection();
+    void ADConnection1BeforeConnect();
+    void ADConnection1AfterConnect();
+    void ADConnection1AfterDisconnect();
+    void setGridReadOnly(bool readOnly);
+    bool gridReadOnly() const;
     // The data set DataSource points at, for the idle handler.
     DataSourceState dataSourceState() const;
 
