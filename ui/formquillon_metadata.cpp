@@ -5,6 +5,7 @@
 #include "ui/logic/countlog.h"
 #include "ui/logic/tablename.h"
 #include "ui/resultgridmodel.h"
+#include "ui/userprompts.h"
 
 #include "dal/connection.h"
 #include "dal/dberror.h"
