@@ -229,6 +229,12 @@ private:
     std::unique_ptr<ui::UserPrompts> m_ownPrompts;
     std::function<QDateTime()> m_clock;
 
+    // Metadata and export: the grid's widths after Tables, and the grid following the current row of
+    // the data set it shows while a handler walks it.
+    void AdjustGridColumnWidths();
+    void followCurrentRowInGrid();
+    void showCurrentRowInGrid();
+
     bool m_shownOnce = false;
     bool m_restored = false;
     bool m_saved = false;
