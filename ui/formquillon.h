@@ -10,6 +10,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QFrame;
 class QHBoxLayout;
 class QLineEdit;
@@ -26,6 +27,10 @@ class Connection;
 class MetaInfoQuery;
 class Query;
 } // namespace dal
+
+namespace logic {
+enum class RunCommand;
+} // namespace logic
 
 namespace ui {
 class DataSource;
@@ -220,6 +225,12 @@ private:
     ui::UserPrompts *m_prompts = nullptr;
     std::unique_ptr<ui::UserPrompts> m_ownPrompts;
     std::function<QDateTime()> m_clock;
+
+    // Statements: the pre-run check, the grid's widths and its keys.
+    bool CheckStatementBeforeRun(logic::RunCommand command);
+    void AdjustGridColumnWidths();
+    void setUpResultGrid();
+    bool resultGridKey(QKeyEvent *event);
 
     bool m_shownOnce = false;
     bool m_restored = false;
