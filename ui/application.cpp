@@ -1,6 +1,9 @@
 #include "ui/application.h"
 
 #include "ui/imagelists.h"
+#include "ui/workingbox.h"
+
+#include "dal/waiter.h"
 
 #include "support/translation.h"
 
@@ -16,6 +19,7 @@ void setUpApplication()
     QGuiApplication::setApplicationDisplayName(applicationTitle);
     initResources();
     support::installTranslations(*QCoreApplication::instance());
+    dal::installWaiter(&workingBox());
 }
 
 } // namespace ui

@@ -1,20 +1,61 @@
 #include "ui/dialogprompts.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QMessageBox>
 
 namespace ui {
 
-DialogPrompts::DialogPrompts(QWidget *parent)
-    : m_parent(parent)
+QuestionBox::QuestionBox(QWidget *parent, const QString &title, const QString &text)
+    : QMessageBox(parent)
 {
+    setObjectName(QStringLiteral("QuestionBox"));
+    // Only the two answers end the box: no close button in the title bar, no default, no escape.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(title);
+    setIcon(QMessageBox::Question);
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    m_yes = addButton(QStringLiteral("&S\u00ec"), QMessageBox::YesRole);
+    m_no = addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    m_yes->setObjectName(QStringLiteral("btnYes"));
+    m_no->setObjectName(QStringLiteral("btnNo"));
+    m_yes->setAutoDefault(false);
+    m_no->setAutoDefault(false);
+}
+
+bool QuestionBox::ask()
+{
+    exec();
+    return clickedButton() == m_yes;
+}
+
+void QuestionBox::keyPressEvent(QKeyEvent *event)
+{
+    // QMessageBox treats a No button as the escape button when none is set.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QMessageBox::keyPressEvent(event);
+}
+
+void QuestionBox::closeEvent(QCloseEvent *event)
+{
+    // A close that does not come from one of the two buttons (the window manager's) is refused.
+    if (!clickedButton()) {
+        event->ignore();
+        return;
+    }
+    QMessageBox::closeEvent(event);
 }
 
 bool DialogPrompts::askYesNo(const QString &title, const QString &text)
 {
-    return QMessageBox::question(m_parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-           == QMessageBox::Yes;
+    QuestionBox box(m_parent, title, text);
+    return box.ask();
 }
 
 QString DialogPrompts::chooseFileToSave(const QString &title, const QString &filter,

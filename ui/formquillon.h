@@ -10,6 +10,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QFrame;
 class QHBoxLayout;
 class QLineEdit;
@@ -26,6 +27,10 @@ class Connection;
 class MetaInfoQuery;
 class Query;
 } // namespace dal
+
+namespace logic {
+enum class RunCommand;
+} // namespace logic
 
 namespace ui {
 class DataSource;
@@ -234,6 +239,11 @@ private:
     void AdjustGridColumnWidths();
     void followCurrentRowInGrid();
     void showCurrentRowInGrid();
+
+    // Statements: the pre-run check, the grid's widths and its keys.
+    bool CheckStatementBeforeRun(logic::RunCommand command);
+    void setUpResultGrid();
+    bool resultGridKey(QKeyEvent *event);
 
     bool m_shownOnce = false;
     bool m_restored = false;

@@ -32,4 +32,5 @@ void TFormQuillon::createDataAccess()
     DataSource->setDataSet(qry);
     m_gridModel = new ui::ResultGridModel(DataSource, this);
     DBGrid->setModel(m_gridModel);
+    setUpResultGrid();
 }

@@ -1,18 +1,171 @@
 #include "ui/formquillon.h"
 
 #include "ui/datasource.h"
+#include "ui/editoroperations.h"
+#include "ui/logic/columnwidths.h"
+#include "ui/logic/execlog.h"
+#include "ui/logic/statementcheck.h"
+#include "ui/resultgridmodel.h"
+#include "ui/userprompts.h"
 
-// Open, Exec and Close come with the data-access layer; until then these commands do nothing.
+#include "dal/connection.h"
+#include "dal/dberror.h"
+#include "dal/metainfoquery.h"
+#include "dal/query.h"
+
+#include "support/elapsedtime.h"
+#include "support/oledatetime.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableView>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+
+namespace {
+
+// Whatever the database layer throws ends as one log line; nothing escapes a handler.
+template <typename Log, typename Work>
+void loggingFailures(Log log, Work work)
+{
+    try {
+        work();
+    } catch (const dal::DbError &error) {
+        log(error.message());
+    } catch (const std::exception &error) {
+        log(QString::fromUtf8(error.what()));
+    }
+}
+
+class GridKeys : public QObject
+{
+public:
+    GridKeys(std::function<bool(QKeyEvent *)> handler, QObject *parent)
+        : QObject(parent), m_handler(std::move(handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && m_handler(static_cast<QKeyEvent *>(event)))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QKeyEvent *)> m_handler;
+};
+
+} // namespace
+
+bool TFormQuillon::CheckStatementBeforeRun(logic::RunCommand command)
+{
+    const logic::RunDecision decision = logic::decideStatementRun(command, ui::editorLines(memoSQL));
+    switch (decision.verdict) {
+    case logic::RunVerdict::Skip:
+        return false;
+    case logic::RunVerdict::Run:
+        return true;
+    case logic::RunVerdict::Ask:
+        return m_prompts->askYesNo(logic::questionTitle(), decision.question);
+    }
+    return false;
+}
+
 void TFormQuillon::actOpenSQLExecute()
 {
+    if (!CheckStatementBeforeRun(logic::RunCommand::Open))
+        return;
+    if (!ADConnection1->connected())
+        actConnectDB->trigger();
+
+    AddToLog(QStringLiteral("Apertura Sql in corso..."));
+    const double start = support::oleNow();
+    DataSource->setDataSet(nullptr);
+    const auto log = [this](const QString &message) { AddToLog(message); };
+    loggingFailures(log, [this] { qry->close(); });
+    qry->setSql(ui::editorLines(memoSQL));
+    loggingFailures(log, [this] { qry->open(); });
+
+    if (qry->isActive()) {
+        AddToLog(QStringLiteral("Sql aperto.  ")
+                 + support::TempoImpiegato(QString::fromUtf8(QT_TRANSLATE_NOOP("Quillon", "Tempo impiegato: ")),
+                                           start));
+        DataSource->setDataSet(qry);
+        AdjustGridColumnWidths();
+    } else {
+        AddToLog(QStringLiteral("Sql NON aperto."));
+    }
 }
 
 void TFormQuillon::actExecSQLExecute()
 {
+    if (!CheckStatementBeforeRun(logic::RunCommand::Exec))
+        return;
+
+    AddToLog(QStringLiteral("Esecuzione Sql..."));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto log = [this](const QString &message) { AddToLog(message); };
+    loggingFailures(log, [this] { qry->close(); });
+    qry->setSql(ui::editorLines(memoSQL));
+    loggingFailures(log, [this, &elapsed] {
+        qry->execSQL();
+        AddToLog(logic::execLogLine(qry->rowsAffected(), elapsed.elapsed()));
+    });
+    // A SELECT run as a command leaves nothing to show.
+    if (qry->isActive())
+        loggingFailures(log, [this] { qry->close(); });
 }
 
 void TFormQuillon::actCloseSQLExecute()
 {
+    const auto log = [this](const QString &message) { AddToLog(message); };
+    loggingFailures(log, [this] { qry->close(); });
+    loggingFailures(log, [this] { MetaInfoQuery->close(); });
+}
+
+void TFormQuillon::AdjustGridColumnWidths()
+{
+    if (!DBGrid || !DBGrid->model() || DBGrid->model()->columnCount() == 0)
+        return;
+    const dal::DataSet *dataSet = DataSource->dataSet();
+    if (!dataSet)
+        return;
+    const int columns = std::min(DBGrid->model()->columnCount(), dataSet->fieldCount());
+    for (int column = 0; column < columns; ++column) {
+        const dal::FieldInfo &field = dataSet->fields().at(column);
+        const bool hidden = DBGrid->isColumnHidden(column);
+        DBGrid->setColumnWidth(column, logic::adjustedColumnWidth(DBGrid->columnWidth(column), hidden,
+                                                                  field.isNumeric(), field.size));
+    }
+}
+
+void TFormQuillon::setUpResultGrid()
+{
+    connect(m_gridModel, &ui::ResultGridModel::fetchFailed, this, &TFormQuillon::AddToLog);
+    DBGrid->installEventFilter(new GridKeys([this](QKeyEvent *event) { return resultGridKey(event); }, DBGrid));
+}
+
+bool TFormQuillon::resultGridKey(QKeyEvent *event)
+{
+    // Ctrl+End goes to the last row of the whole result, not of the rows fetched so far.
+    if (event->key() != Qt::Key_End || !(event->modifiers() & Qt::ControlModifier))
+        return false;
+    m_gridModel->fetchAll();
+    const int rows = m_gridModel->rowCount();
+    if (rows > 0) {
+        const int column = std::max(0, DBGrid->currentIndex().column());
+        const QModelIndex last = m_gridModel->index(rows - 1, column);
+        DBGrid->setCurrentIndex(last);
+        DBGrid->scrollTo(last);
+    }
+    return true;
 }
 
 TFormQuillon::DataSourceState TFormQuillon::dataSourceState() const
