@@ -70,6 +70,17 @@ QString accessSample()
     return QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : QString();
 }
 
+QString odbcSqliteDsn() { return QStringLiteral("quillon_sqlite"); }
+QString odbcPostgresDsn() { return QStringLiteral("beta_pg"); }
+QString odbcMariaDbDsn() { return QStringLiteral("gamma_mariadb"); }
+
+QStringList odbcDataSourcesInListOrder()
+{
+    return {QStringLiteral("Alpha_sqlite"), QStringLiteral("beta_pg"), QStringLiteral("Delta_sqlite"),
+            QStringLiteral("quillon_sqlite"),
+            QStringLiteral("Alpha_sqlite"), QStringLiteral("gamma_mariadb")};
+}
+
 int closedPort()
 {
     // Bind and release: the port was free a moment ago and nothing of ours listens on it now.

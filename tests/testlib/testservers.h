@@ -3,6 +3,7 @@
 #include "dal/paramlist.h"
 
 #include <QString>
+#include <QStringList>
 
 // Where the test servers started by scripts/services.sh listen. Every value can be overridden by the
 // environment variable named beside it; the defaults are the script's own, so a test run after
@@ -22,6 +23,14 @@ QString createFirebirdDatabase(const QString &fileName);
 // The MS Access sample: QUILLON_TEST_MDB (default <source>/../shared/fixtures/DateTestDatabase.mdb);
 // empty when the file is missing, and only then may Access tests skip.
 QString accessSample();
+// ODBC data sources written by scripts/odbc-sources.sh (through ODBCINI/ODBCSYSINI, see
+// exportClientEnvironment): a SQLite file, the PostgreSQL and the MariaDB test servers.
+QString odbcSqliteDsn();    // "quillon_sqlite", a user data source
+QString odbcPostgresDsn();  // "beta_pg", a user data source streaming through UseDeclareFetch
+QString odbcMariaDbDsn();   // "gamma_mariadb", a system data source
+// Every data-source name in the order the list must show them: user names sorted, then system
+// names sorted ("Delta_sqlite" after "beta_pg": case does not count), "Alpha_sqlite" being in both.
+QStringList odbcDataSourcesInListOrder();
 // A closed loopback port for unreachable-server tests.
 int closedPort();
 

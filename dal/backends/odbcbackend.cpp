@@ -1,0 +1,564 @@
+#include "dal/backends/odbcbackend.h"
+
+#include "dal/backends/odbccatalog.h"
+#include "dal/backends/odbcconnectionstring.h"
+#include "dal/backends/odbcstatement.h"
+#include "dal/backends/outputcapture.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTime>
+
+#include <vector>
+
+namespace dal {
+
+namespace {
+
+using namespace dal::odbc;
+
+// libmdbsql reports parse errors on standard error; these are its lines. "Got no result for
+// '<statement>' command" quotes the statement, which may span lines.
+bool isMdbToolsNoise(const QString &line, bool &continued)
+{
+    static const QLatin1String quotingEnd("' command");
+    if (continued) {
+        continued = !line.endsWith(quotingEnd);
+        return true;
+    }
+    if (line.startsWith(QLatin1String("Got no result for '"))) {
+        continued = !line.endsWith(quotingEnd);
+        return true;
+    }
+    static const char *const starts[] = {"Error at Line", "syntax error", "File not found",
+                                         "Unable to locate database", "Couldn't parse", "Unknown ", "Invalid "};
+    for (const char *start : starts) {
+        if (line.startsWith(QLatin1String(start), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// The first word of a statement, past blanks and comments.
+QString firstKeyword(const QString &sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        if (sql.at(i).isSpace()) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && (sql.at(j).isLetter() || sql.at(j) == QLatin1Char('_')))
+        ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
+class OdbcBackend : public Backend
+{
+public:
+    explicit OdbcBackend(OdbcFlavor flavor) : m_flavor(flavor)
+    {
+        if (flavor != OdbcFlavor::DataSource) {
+            m_quoteOpen = QLatin1Char('[');
+            m_quoteClose = QLatin1Char(']');
+        }
+    }
+    ~OdbcBackend() override { close(); }
+
+    QString driverId() const override
+    {
+        switch (m_flavor) {
+        case OdbcFlavor::SqlServer: return QStringLiteral("MSSQL");
+        case OdbcFlavor::Access: return QStringLiteral("MSAcc");
+        case OdbcFlavor::DataSource: break;
+        }
+        return QStringLiteral("ODBC");
+    }
+
+    void open(const ConnectionSettings &settings) override;
+    void close() override;
+    bool isOpen() const override { return m_link && m_link->dbc != SQL_NULL_HDBC; }
+    bool isAlive() override;
+
+    std::unique_ptr<Cursor> execute(const QString &sql) override;
+    qint64 executeBound(const QString &sql, const QList<QVariant> &values) override;
+
+    // mdbtools reads the file in-process and answers SQLCancel with nothing to stop.
+    bool canCancel() const override { return m_flavor != OdbcFlavor::Access; }
+    void cancel() override
+    {
+        if (const std::shared_ptr<Link> link = m_link)
+            link->cancelRunning();
+    }
+
+    std::unique_ptr<Cursor> tables() override
+    {
+        ensureOpen();
+        return guarded([&] { return tableList(m_link); });
+    }
+    std::unique_ptr<Cursor> fields(const QString &tableName) override
+    {
+        ensureOpen();
+        return guarded([&] { return fieldList(m_link, tableName, m_searchEscape); });
+    }
+
+    QString quoteIdentifier(const QString &name) const override
+    {
+        QString inner = name;
+        inner.replace(m_quoteClose, QString(m_quoteClose) + m_quoteClose);
+        return m_quoteOpen + inner + m_quoteClose;
+    }
+
+    void beginTransaction(bool readOnly) override;
+    void commit() override { endTransaction(SQL_COMMIT); }
+    void rollback() override { endTransaction(SQL_ROLLBACK); }
+
+private:
+    void endTransaction(SQLSMALLINT completion);
+    void run(const QString &sql);
+    void ensureOpen() const
+    {
+        if (!isOpen())
+            throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
+    }
+    QString infoText(SQLUSMALLINT infoType) const;
+    bool connectionDead() const;
+    // A statement failure on a link the driver now knows to be dead becomes a connection failure.
+    template<typename F>
+    auto guarded(F &&work) -> decltype(work())
+    {
+        try {
+            return work();
+        } catch (const DbError &error) {
+            if (error.kind() == DbError::Kind::Statement && connectionDead())
+                throw DbError(DbError::Kind::Connection, error.message(), error.nativeCode());
+            throw;
+        }
+    }
+    DbError accessError(const DbError &driverError, const QString &sql, const QString &stderrText) const;
+    void setConnectAttr(SQLINTEGER attribute, SQLULEN value)
+    {
+        SQLSetConnectAttrW(m_link->dbc, attribute, reinterpret_cast<SQLPOINTER>(value), 0);
+    }
+
+    const OdbcFlavor m_flavor;
+    std::shared_ptr<Link> m_link;
+    QString m_dbmsName;
+    QString m_searchEscape;
+    QChar m_quoteOpen = QLatin1Char('"');
+    QChar m_quoteClose = QLatin1Char('"');
+    bool m_utf8Statements = false;
+    bool m_inTransaction = false;
+};
+
+void OdbcBackend::open(const ConnectionSettings &settings)
+{
+    close();
+    const QString password = settings.params.value(QStringLiteral("Password"));
+
+    if (m_flavor == OdbcFlavor::Access) {
+        // mdbtools reads DBQ up to the next ';' and knows no braces, so a path is passed bare.
+        const QString file = settings.params.value(QStringLiteral("Database"));
+        if (file.isEmpty())
+            throw DbError(DbError::Kind::Connection, QStringLiteral("Indicare il file del database MS Access."));
+        if (file.contains(QLatin1Char(';')))
+            throw DbError(DbError::Kind::Connection,
+                          QStringLiteral("Il driver MDBTools non accetta il carattere ';' nel nome del file: %1").arg(file));
+        if (!QFileInfo(file).isFile())
+            throw DbError(DbError::Kind::Connection, QStringLiteral("File del database MS Access non trovato: %1").arg(file));
+    }
+    QString connection = connectionString(m_flavor, settings.params);
+    // The API counts lengths in 16-bit signed integers; a cut value could end anywhere, so an
+    // over-long one is refused whole.
+    bool tooLong = connection.size() > 32767;
+    for (const QString &line : settings.params.lines())
+        tooLong = tooLong || line.size() > 32767;
+    if (tooLong)
+        throw DbError(DbError::Kind::Connection, QStringLiteral("Parametri di connessione troppo lunghi."));
+
+    auto link = std::make_shared<Link>();
+    link->flavor = m_flavor;
+    link->password = password;
+    link->format = settings.format;
+
+    auto fail = [&](SQLSMALLINT type, SQLHANDLE handle, const QString &fallback, const QString &extra = {}) {
+        DbError error = errorFrom(DbError::Kind::Connection, type, handle, password, fallback);
+        QString message = error.message();
+        if (!extra.isEmpty())
+            message += QLatin1Char('\n') + scrubPassword(extra, password);
+        if (link->dbc != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, link->dbc);
+        if (link->env != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, link->env);
+        throw DbError(DbError::Kind::Connection, message, error.nativeCode());
+    };
+
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link->env)))
+        throw DbError(DbError::Kind::Connection, QStringLiteral("Gestore ODBC (unixODBC) non disponibile."));
+    if (!SQL_SUCCEEDED(SQLSetEnvAttr(link->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+        fail(SQL_HANDLE_ENV, link->env, QStringLiteral("Gestore ODBC non utilizzabile."));
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, link->env, &link->dbc)))
+        fail(SQL_HANDLE_ENV, link->env, QStringLiteral("Gestore ODBC non utilizzabile."));
+
+    if (m_flavor != OdbcFlavor::Access && settings.loginTimeoutSeconds > 0) {
+        // FreeTDS waits for minutes on a server that accepts the socket but never answers.
+        const auto seconds = SQLULEN(settings.loginTimeoutSeconds);
+        SQLSetConnectAttrW(link->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
+        if (m_flavor == OdbcFlavor::SqlServer)
+            SQLSetConnectAttrW(link->dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
+    }
+
+    SQLSMALLINT outLength = 0;
+    SQLRETURN rc;
+    QString noise;
+    if (m_flavor == OdbcFlavor::DataSource) {
+        // The three values go as separate arguments, so nothing in them is parsed as an attribute;
+        // an empty user or password leaves the data source's own in force.
+        const QString dsn = settings.params.value(QStringLiteral("DataSource"));
+        const QString user = settings.params.value(QStringLiteral("User_Name"));
+        rc = SQLConnectW(link->dbc, wide(dsn), SQLSMALLINT(dsn.size()), user.isEmpty() ? nullptr : wide(user),
+                         SQLSMALLINT(user.size()), password.isEmpty() ? nullptr : wide(password),
+                         SQLSMALLINT(password.size()));
+    } else {
+        std::unique_ptr<OutputCapture> capture;
+        if (m_flavor == OdbcFlavor::Access)
+            capture = std::make_unique<OutputCapture>(&isMdbToolsNoise);
+        rc = SQLDriverConnectW(link->dbc, nullptr, wide(connection), SQLSMALLINT(connection.size()), nullptr, 0,
+                               &outLength, SQL_DRIVER_NOPROMPT);
+        if (capture)
+            noise = capture->finish();
+    }
+    connection.fill(QLatin1Char(' '));
+    if (!SQL_SUCCEEDED(rc)) {
+        const QString fallback = m_flavor == OdbcFlavor::Access ? QStringLiteral("Impossibile aprire il database MS Access.")
+                                                                 : QStringLiteral("Connessione ODBC non riuscita.");
+        fail(SQL_HANDLE_DBC, link->dbc, fallback, noise);
+    }
+    m_link = std::move(link);
+
+    m_dbmsName = infoText(SQL_DBMS_NAME);
+    // sqliteodbc 0.9998 turns a surrogate pair of UTF-16 statement text into garbage, while its
+    // narrow functions take UTF-8 as it is.
+    m_utf8Statements = infoText(SQL_DRIVER_NAME).startsWith(QLatin1String("sqlite3odbc"), Qt::CaseInsensitive);
+    if (m_flavor == OdbcFlavor::Access || m_flavor == OdbcFlavor::SqlServer) {
+        m_quoteOpen = QLatin1Char('[');
+        m_quoteClose = QLatin1Char(']');
+    } else {
+        const QString quote = infoText(SQL_IDENTIFIER_QUOTE_CHAR);
+        // A blank answer means the driver has no quoting; the standard double quote is the best guess.
+        m_quoteOpen = m_quoteClose = quote.trimmed().isEmpty() ? QLatin1Char('"') : quote.at(0);
+        if (m_quoteOpen == QLatin1Char('['))
+            m_quoteClose = QLatin1Char(']');
+    }
+    // mdbtools answers SQLGetInfo with bytes that are not text; it takes table names literally.
+    m_searchEscape = m_flavor == OdbcFlavor::Access ? QString() : infoText(SQL_SEARCH_PATTERN_ESCAPE).left(1);
+}
+
+void OdbcBackend::close()
+{
+    if (!m_link)
+        return;
+    std::shared_ptr<Link> link = std::move(m_link);
+    for (Statement *statement : QSet<Statement *>(link->live))
+        statement->release();
+    if (link->dbc != SQL_NULL_HDBC) {
+        if (m_inTransaction)
+            SQLEndTran(SQL_HANDLE_DBC, link->dbc, SQL_ROLLBACK);
+        SQLDisconnect(link->dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, link->dbc);
+        link->dbc = SQL_NULL_HDBC;
+    }
+    if (link->env != SQL_NULL_HENV) {
+        SQLFreeHandle(SQL_HANDLE_ENV, link->env);
+        link->env = SQL_NULL_HENV;
+    }
+    m_inTransaction = false;
+}
+
+QString OdbcBackend::infoText(SQLUSMALLINT infoType) const
+{
+    SQLWCHAR buffer[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(m_link->dbc, infoType, buffer, sizeof buffer - sizeof(SQLWCHAR), &length)))
+        return {};
+    return fromWide(buffer, qBound(qsizetype(0), qsizetype(length) / qsizetype(sizeof(SQLWCHAR)), qsizetype(254)));
+}
+
+bool OdbcBackend::connectionDead() const
+{
+    if (!isOpen())
+        return true;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttrW(m_link->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
+}
+
+bool OdbcBackend::isAlive()
+{
+    if (!isOpen())
+        return false;
+    if (m_flavor == OdbcFlavor::Access)
+        return true;  // a local file: there is no link to lose
+    if (connectionDead())
+        return false;
+    const QString dbms = m_dbmsName.toUpper();
+    QString probe = QStringLiteral("SELECT 1");
+    if (dbms.contains(QLatin1String("ORACLE")))
+        probe = QStringLiteral("SELECT 1 FROM DUAL");
+    else if (dbms.contains(QLatin1String("FIREBIRD")) || dbms.contains(QLatin1String("INTERBASE")))
+        probe = QStringLiteral("SELECT 1 FROM RDB$DATABASE");
+    else if (dbms.contains(QLatin1String("DB2")))
+        probe = QStringLiteral("SELECT 1 FROM SYSIBM.SYSDUMMY1");
+    try {
+        run(probe);
+        return true;
+    } catch (const DbError &error) {
+        // A probe the database does not understand still proves the link answers.
+        return error.kind() != DbError::Kind::Connection && !connectionDead();
+    }
+}
+
+DbError OdbcBackend::accessError(const DbError &driverError, const QString &sql, const QString &stderrText) const
+{
+    if (!driverError.message().contains(QLatin1String("Couldn't parse SQL"), Qt::CaseInsensitive)
+        && !stderrText.contains(QLatin1String("syntax error"), Qt::CaseInsensitive))
+        return driverError;
+    static const QStringList writes = {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "MERGE",
+                                       "TRUNCATE", "GRANT", "REVOKE", "REPLACE"};
+    if (writes.contains(firstKeyword(sql)))
+        return DbError(DbError::Kind::ReadOnly,
+                       QStringLiteral("Il database MS Access è in sola lettura: il driver MDBTools non esegue "
+                                      "INSERT, UPDATE, DELETE né modifiche alla struttura (%1).")
+                           .arg(driverError.message()),
+                       driverError.nativeCode());
+    return DbError(DbError::Kind::Statement,
+                   QStringLiteral("Istruzione non compresa dal driver MDBTools (%1). Il driver accetta SELECT "
+                                  "semplici su una sola tabella, con WHERE, LIKE, IS NULL e TOP; non accetta "
+                                  "ORDER BY, alias AS, DISTINCT, join, IN (...) né espressioni.")
+                       .arg(driverError.message()),
+                   driverError.nativeCode());
+}
+
+std::unique_ptr<Cursor> OdbcBackend::execute(const QString &sql)
+{
+    ensureOpen();
+    return guarded([&]() -> std::unique_ptr<Cursor> {
+        auto statement = std::make_unique<Statement>(m_link);
+        SQLRETURN rc;
+        bool cancelled;
+        QString noise;
+        {
+            std::unique_ptr<OutputCapture> capture;
+            if (m_flavor == OdbcFlavor::Access)
+                capture = std::make_unique<OutputCapture>(&isMdbToolsNoise);
+            const QByteArray utf8 = m_utf8Statements ? sql.toUtf8() : QByteArray();
+            Statement::Running running(*statement);
+            if (m_utf8Statements)
+                rc = SQLExecDirect(statement->handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8.constData())),
+                                   SQLINTEGER(utf8.size()));
+            else
+                rc = SQLExecDirectW(statement->handle(), wide(sql), SQLINTEGER(sql.size()));
+            cancelled = running.cancelled();
+            if (capture)
+                noise = capture->finish();
+        }
+        try {
+            statement->check(rc, cancelled, QStringLiteral("Esecuzione dell'istruzione non riuscita."));
+        } catch (const DbError &error) {
+            if (m_flavor == OdbcFlavor::Access && error.kind() == DbError::Kind::Statement)
+                throw accessError(error, sql, noise);
+            throw;
+        }
+        return std::make_unique<OdbcCursor>(std::move(statement));
+    });
+}
+
+qint64 OdbcBackend::executeBound(const QString &sql, const QList<QVariant> &values)
+{
+    ensureOpen();
+    return guarded([&]() -> qint64 {
+        Statement statement(m_link);
+        const QByteArray utf8Sql = sql.toUtf8();
+        const SQLRETURN prepared =
+            m_utf8Statements ? SQLPrepare(statement.handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8Sql.constData())),
+                                          SQLINTEGER(utf8Sql.size()))
+                             : SQLPrepareW(statement.handle(), wide(sql), SQLINTEGER(sql.size()));
+        statement.check(prepared, false, QStringLiteral("Preparazione dell'istruzione non riuscita."));
+        // Every buffer must stay where it is until SQLExecute has read it.
+        struct Bound
+        {
+            QString text;
+            QByteArray bytes;
+            qint64 integer = 0;
+            double real = 0;
+            unsigned char bit = 0;
+            SQLLEN indicator = 0;
+        };
+        std::vector<Bound> bound(std::size_t(values.size()));
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QVariant &value = values.at(i);
+            Bound &b = bound[std::size_t(i)];
+            SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+            SQLULEN size = 1;
+            SQLPOINTER data = nullptr;
+            SQLLEN bufferLength = 0;
+            const int type = value.metaType().id();
+            if (value.isNull()) {
+                b.indicator = SQL_NULL_DATA;
+                data = &b.integer;
+            } else if (type == QMetaType::Bool) {
+                cType = SQL_C_BIT;
+                sqlType = SQL_BIT;
+                b.bit = value.toBool() ? 1 : 0;
+                data = &b.bit;
+            } else if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
+                       || type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long) {
+                cType = SQL_C_SBIGINT;
+                sqlType = SQL_BIGINT;
+                size = 19;
+                b.integer = value.toLongLong();
+                data = &b.integer;
+            } else if (type == QMetaType::Double || type == QMetaType::Float) {
+                cType = SQL_C_DOUBLE;
+                sqlType = SQL_DOUBLE;
+                size = 15;
+                b.real = value.toDouble();
+                data = &b.real;
+            } else if (type == QMetaType::QByteArray) {
+                cType = SQL_C_BINARY;
+                b.bytes = value.toByteArray();
+                sqlType = b.bytes.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+                size = SQLULEN(qMax<qsizetype>(1, b.bytes.size()));
+                b.indicator = b.bytes.size();
+                data = b.bytes.data();
+                bufferLength = b.bytes.size();
+            } else {
+                if (type == QMetaType::QDateTime)
+                    b.text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+                else if (type == QMetaType::QDate)
+                    b.text = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+                else if (type == QMetaType::QTime)
+                    b.text = value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+                else
+                    b.text = value.toString();
+                if (m_utf8Statements) {
+                    cType = SQL_C_CHAR;
+                    b.bytes = b.text.toUtf8();
+                    sqlType = b.text.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+                    b.indicator = b.bytes.size();
+                    data = b.bytes.data();
+                } else {
+                    sqlType = b.text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+                    b.indicator = b.text.size() * qsizetype(sizeof(SQLWCHAR));
+                    data = wide(b.text);
+                }
+                size = SQLULEN(qMax<qsizetype>(1, b.text.size()));
+                bufferLength = b.indicator;
+            }
+            const SQLRETURN rc = SQLBindParameter(statement.handle(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType,
+                                                  sqlType, size, 0, data, bufferLength, &b.indicator);
+            statement.check(rc, false, QStringLiteral("Impossibile passare il valore %1.").arg(i + 1));
+        }
+        SQLRETURN rc;
+        bool cancelled;
+        {
+            Statement::Running running(statement);
+            rc = SQLExecute(statement.handle());
+            cancelled = running.cancelled();
+        }
+        statement.check(rc, cancelled, QStringLiteral("Esecuzione dell'istruzione non riuscita."));
+        SQLLEN count = -1;
+        if (rc == SQL_NO_DATA)
+            return 0;
+        if (!SQL_SUCCEEDED(SQLRowCount(statement.handle(), &count)))
+            return -1;
+        return count;
+    });
+}
+
+void OdbcBackend::beginTransaction(bool readOnly)
+{
+    ensureOpen();
+    if (m_inTransaction)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Una transazione è già aperta."));
+    if (m_flavor == OdbcFlavor::Access) {
+        m_inTransaction = true;  // the file is never written: there is nothing to commit
+        return;
+    }
+    if (readOnly)
+        setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_ONLY);
+    const SQLRETURN rc = SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    if (!SQL_SUCCEEDED(rc)) {
+        setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_WRITE);
+        throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
+                        QStringLiteral("Impossibile aprire la transazione."));
+    }
+    m_inTransaction = true;
+    if (readOnly) {
+        // MariaDB's and psqlodbc's drivers accept SQL_ATTR_ACCESS_MODE and ignore it; their
+        // servers take the standard statement, which binds the transaction autocommit-off starts.
+        const QString dbms = m_dbmsName.toUpper();
+        if (dbms.contains(QLatin1String("MYSQL")) || dbms.contains(QLatin1String("MARIADB"))
+            || dbms.contains(QLatin1String("POSTGRES"))) {
+            try {
+                run(QStringLiteral("SET TRANSACTION READ ONLY"));
+            } catch (const DbError &) {
+                endTransaction(SQL_ROLLBACK);
+                throw;
+            }
+        }
+    }
+}
+
+void OdbcBackend::run(const QString &sql)
+{
+    std::unique_ptr<Cursor> cursor = execute(sql);
+    if (cursor->hasResultSet()) {
+        RowStore rows;
+        rows.reset(cursor->fields());
+        while (cursor->fetch(rows, 64) > 0) {
+        }
+    }
+}
+
+void OdbcBackend::endTransaction(SQLSMALLINT completion)
+{
+    ensureOpen();
+    if (!m_inTransaction)
+        return;
+    if (m_flavor == OdbcFlavor::Access) {
+        m_inTransaction = false;
+        return;
+    }
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_link->dbc, completion);
+    if (!SQL_SUCCEEDED(rc) && completion == SQL_COMMIT) {
+        // The transaction stays open: the caller decides whether to roll it back.
+        throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
+                        QStringLiteral("Conferma della transazione non riuscita."));
+    }
+    m_inTransaction = false;
+    SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_WRITE);
+    if (!SQL_SUCCEEDED(rc))
+        throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
+                        QStringLiteral("Annullamento della transazione non riuscito."));
+}
+
+} // namespace
+
+std::unique_ptr<Backend> createOdbcBackend(OdbcFlavor flavor)
+{
+    return std::make_unique<OdbcBackend>(flavor);
+}
+
+} // namespace dal

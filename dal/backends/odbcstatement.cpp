@@ -1,0 +1,361 @@
+#include "dal/backends/odbcstatement.h"
+
+#include <vector>
+
+namespace dal::odbc {
+
+void Link::cancelRunning()
+{
+    std::lock_guard lock(gate);
+    if (running == SQL_NULL_HSTMT)
+        return;
+    cancelRequested = true;
+    SQLCancel(running);
+}
+
+Statement::Statement(std::shared_ptr<Link> link) : m_link(std::move(link))
+{
+    if (!m_link || m_link->dbc == SQL_NULL_HDBC)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
+    const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_link->dbc, &m_handle);
+    if (!SQL_SUCCEEDED(rc)) {
+        m_handle = SQL_NULL_HSTMT;
+        throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
+                        QStringLiteral("Impossibile preparare l'istruzione ODBC."));
+    }
+    m_link->live.insert(this);
+}
+
+Statement::~Statement()
+{
+    release();
+}
+
+void Statement::release()
+{
+    if (m_handle == SQL_NULL_HSTMT)
+        return;
+    m_link->live.remove(this);
+    std::lock_guard lock(m_link->gate);
+    if (m_link->running == m_handle)
+        m_link->running = SQL_NULL_HSTMT;
+    SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
+    m_handle = SQL_NULL_HSTMT;
+}
+
+void Statement::ensureUsable() const
+{
+    if (m_handle == SQL_NULL_HSTMT)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("La connessione è stata chiusa."));
+}
+
+Statement::Running::Running(Statement &statement) : m_link(statement.m_link.get())
+{
+    std::lock_guard lock(m_link->gate);
+    m_link->running = statement.m_handle;
+    m_link->cancelRequested = false;
+}
+
+Statement::Running::~Running()
+{
+    std::lock_guard lock(m_link->gate);
+    m_link->running = SQL_NULL_HSTMT;
+}
+
+DbError Statement::error(DbError::Kind kind, const QString &fallback) const
+{
+    return errorFrom(kind, SQL_HANDLE_STMT, m_handle, m_link->password, fallback);
+}
+
+void Statement::check(SQLRETURN rc, bool cancelled, const QString &fallback) const
+{
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+        return;
+    if (cancelled)
+        throw DbError(DbError::Kind::Cancelled, operationAbortedText(), QStringLiteral("HY008"));
+    DbError failure = error(DbError::Kind::Statement, fallback);
+    if (failure.nativeCode() == QLatin1String("HY008"))
+        throw DbError(DbError::Kind::Cancelled, operationAbortedText(), failure.nativeCode());
+    throw failure;
+}
+
+FieldKind kindOfSqlType(SQLSMALLINT sqlType, SQLULEN columnSize, int maxStringSize)
+{
+    switch (sqlType) {
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return FieldKind::Integer;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return FieldKind::Float;
+    case SQL_BIT:
+        return FieldKind::Boolean;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+        // A size the driver cannot tell (0) is treated as unbounded.
+        return columnSize == 0 || columnSize > SQLULEN(qMax(0, maxStringSize)) ? FieldKind::LongText : FieldKind::Text;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return FieldKind::LongText;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return FieldKind::Date;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+    case -154:  // SQL_SS_TIME2, SQL Server's time(n)
+        return FieldKind::Time;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+    case -155:  // SQL_SS_TIMESTAMPOFFSET
+        return FieldKind::DateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return FieldKind::Binary;
+    case SQL_GUID:
+        return FieldKind::Text;
+    default:
+        return FieldKind::Other;
+    }
+}
+
+QString kindName(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Integer: return QStringLiteral("Integer");
+    case FieldKind::Float: return QStringLiteral("Float");
+    case FieldKind::Boolean: return QStringLiteral("Boolean");
+    case FieldKind::Text: return QStringLiteral("Text");
+    case FieldKind::LongText: return QStringLiteral("LongText");
+    case FieldKind::Date: return QStringLiteral("Date");
+    case FieldKind::Time: return QStringLiteral("Time");
+    case FieldKind::DateTime: return QStringLiteral("DateTime");
+    case FieldKind::Binary: return QStringLiteral("Binary");
+    case FieldKind::Other: return QStringLiteral("Other");
+    }
+    return QStringLiteral("Other");
+}
+
+FieldList describeColumns(Statement &statement, const FormatOptions &format, QList<ColumnPlan> &plans)
+{
+    plans.clear();
+    FieldList fields;
+    SQLSMALLINT count = 0;
+    SQLRETURN rc = SQLNumResultCols(statement.handle(), &count);
+    statement.check(rc, false, QStringLiteral("Impossibile leggere le colonne del risultato."));
+    for (SQLUSMALLINT column = 1; column <= SQLUSMALLINT(qMax<SQLSMALLINT>(count, 0)); ++column) {
+        std::vector<SQLWCHAR> name(256, 0);
+        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        rc = SQLDescribeColW(statement.handle(), column, name.data(), SQLSMALLINT(name.size()), &nameLength,
+                             &sqlType, &size, &digits, &nullable);
+        if (SQL_SUCCEEDED(rc) && nameLength >= SQLSMALLINT(name.size())) {
+            name.assign(std::size_t(nameLength) + 1, 0);
+            rc = SQLDescribeColW(statement.handle(), column, name.data(), SQLSMALLINT(name.size()), &nameLength,
+                                 &sqlType, &size, &digits, &nullable);
+        }
+        statement.check(rc, false, QStringLiteral("Impossibile leggere le colonne del risultato."));
+        FieldInfo field;
+        field.name = fromWide(name.data(), qBound(qsizetype(0), qsizetype(nameLength), qsizetype(name.size()) - 1));
+        field.kind = kindOfSqlType(sqlType, size, format.maxStringSize);
+        if (field.kind == FieldKind::Text || field.kind == FieldKind::LongText)
+            field.size = int(qMin<SQLULEN>(size, SQLULEN(std::numeric_limits<int>::max())));
+        ColumnPlan plan;
+        switch (field.kind) {
+        case FieldKind::Integer:
+        case FieldKind::Float:
+        case FieldKind::Date:
+        case FieldKind::Time:
+        case FieldKind::DateTime:
+            plan.form = ValueForm::Narrow;
+            break;
+        case FieldKind::Boolean:
+            plan.form = ValueForm::Bit;
+            break;
+        case FieldKind::Binary:
+            plan.form = ValueForm::Binary;
+            break;
+        default:
+            plan.form = statement.isAccess() ? ValueForm::Narrow : ValueForm::Wide;
+            break;
+        }
+        fields.append(field);
+        plans.append(plan);
+    }
+    return fields;
+}
+
+namespace {
+
+constexpr SQLLEN PieceBytes = 64 * 1024;
+
+void appendHex(std::string &out, const unsigned char *data, std::size_t length)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < length; ++i) {
+        out.push_back(digits[data[i] >> 4]);
+        out.push_back(digits[data[i] & 0x0f]);
+    }
+}
+
+} // namespace
+
+bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::string &utf8)
+{
+    utf8.clear();
+    SQLSMALLINT cType = SQL_C_CHAR;
+    SQLLEN terminator = 1;
+    if (form == ValueForm::Wide) {
+        cType = SQL_C_WCHAR;
+        terminator = SQLLEN(sizeof(SQLWCHAR));
+    } else if (form == ValueForm::Binary) {
+        cType = SQL_C_BINARY;
+        terminator = 0;
+    }
+    // Long values arrive in pieces; UTF-16 is joined before conversion so that a surrogate pair
+    // split between two pieces survives.
+    thread_local std::vector<char> piece(std::size_t(PieceBytes) + 8);
+    std::u16string wide;
+    std::string bytes;
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(statement.handle(), column, cType, piece.data(), PieceBytes, &indicator);
+        if (rc == SQL_NO_DATA)
+            break;  // every piece has been read
+        statement.check(rc, false, QStringLiteral("Impossibile leggere un valore della colonna %1.").arg(column));
+        if (indicator == SQL_NULL_DATA)
+            return false;
+        const SQLLEN room = PieceBytes - terminator;
+        const bool more = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > room);
+        const SQLLEN got = more ? room : qBound<SQLLEN>(0, indicator, room);
+        if (cType == SQL_C_WCHAR)
+            wide.append(reinterpret_cast<const char16_t *>(piece.data()), std::size_t(got) / sizeof(char16_t));
+        else
+            bytes.append(piece.data(), std::size_t(got));
+        if (!more)
+            break;
+    }
+    switch (form) {
+    case ValueForm::Wide:
+        utf8 = QString::fromUtf16(wide.data(), qsizetype(wide.size())).toStdString();
+        break;
+    case ValueForm::Binary:
+        appendHex(utf8, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        break;
+    case ValueForm::Bit:
+        // Drivers give a bit as the digit, or (MariaDB, for BIT(1)) as the raw byte.
+        if (bytes == "1" || bytes == std::string(1, '\x01'))
+            utf8 = "true";
+        else if (bytes == "0" || bytes == std::string(1, '\0'))
+            utf8 = "false";
+        else
+            utf8 = bytes;
+        break;
+    case ValueForm::Narrow:
+        utf8 = std::move(bytes);
+        break;
+    }
+    return true;
+}
+
+OdbcCursor::OdbcCursor(std::unique_ptr<Statement> statement) : m_statement(std::move(statement))
+{
+    describe();
+}
+
+void OdbcCursor::describe()
+{
+    m_next = Next::Unknown;
+    m_nextError.reset();
+    m_fields = describeColumns(*m_statement, m_statement->link()->format, m_plans);
+    m_exhausted = m_fields.isEmpty();
+    m_rowsAffected = -1;
+    if (m_fields.isEmpty()) {
+        SQLLEN count = -1;
+        if (SQL_SUCCEEDED(SQLRowCount(m_statement->handle(), &count)))
+            m_rowsAffected = count;
+    }
+}
+
+int OdbcCursor::fetch(RowStore &store, int maxRows)
+{
+    if (m_exhausted || maxRows <= 0)
+        return 0;
+    m_statement->ensureUsable();
+    Statement::Running running(*m_statement);
+    int rows = 0;
+    while (rows < maxRows) {
+        const SQLRETURN rc = SQLFetch(m_statement->handle());
+        if (rc == SQL_NO_DATA) {
+            m_exhausted = true;
+            lookAhead();
+            break;
+        }
+        m_statement->check(rc, running.cancelled(), QStringLiteral("Impossibile leggere le righe del risultato."));
+        store.beginRow();
+        for (qsizetype column = 0; column < m_plans.size(); ++column) {
+            if (readValue(*m_statement, SQLUSMALLINT(column + 1), m_plans.at(column).form, m_value))
+                store.addUtf8(m_value);
+            else
+                store.addNull();
+        }
+        store.endRow();
+        ++rows;
+        // Some drivers end a cancelled fetch as if the rows had simply run out.
+        if (running.cancelled())
+            throw DbError(DbError::Kind::Cancelled, operationAbortedText(), QStringLiteral("HY008"));
+    }
+    if (m_exhausted && running.cancelled())
+        throw DbError(DbError::Kind::Cancelled, operationAbortedText(), QStringLiteral("HY008"));
+    return rows;
+}
+
+void OdbcCursor::lookAhead()
+{
+    const SQLRETURN rc = SQLMoreResults(m_statement->handle());
+    if (rc == SQL_NO_DATA) {
+        m_next = Next::None;
+    } else if (SQL_SUCCEEDED(rc)) {
+        m_next = Next::Result;
+    } else {
+        m_next = Next::Failed;
+        m_nextError = m_statement->error(DbError::Kind::Statement, QStringLiteral("Impossibile passare al risultato successivo."));
+    }
+}
+
+bool OdbcCursor::nextResult()
+{
+    m_statement->ensureUsable();
+    const Next known = m_next;
+    m_next = Next::Unknown;
+    SQLRETURN rc = SQL_SUCCESS;
+    bool cancelled = false;
+    if (known == Next::Failed)
+        throw *m_nextError;
+    if (known == Next::None) {
+        rc = SQL_NO_DATA;
+    } else if (known == Next::Unknown) {
+        Statement::Running running(*m_statement);
+        rc = SQLMoreResults(m_statement->handle());
+        cancelled = running.cancelled();
+    }
+    if (rc == SQL_NO_DATA) {
+        m_fields.clear();
+        m_plans.clear();
+        m_exhausted = true;
+        m_next = Next::None;
+        return false;
+    }
+    m_statement->check(rc, cancelled, QStringLiteral("Impossibile passare al risultato successivo."));
+    describe();
+    return true;
+}
+
+} // namespace dal::odbc
