@@ -1,24 +1,24 @@
 #include "dal/backend.h"
 
-// Each kind lives in one file of dal/backends/ with a create function; a kind whose file is absent
-// from the build reports itself as unavailable instead of failing to link.
-#if __has_include("dal/backends/sqlitebackend.h")
+// Each kind lives in one file of dal/backends/ with a create function; dal/CMakeLists.txt defines
+// QUILLON_HAS_<KIND>_BACKEND for every kind present, and an absent kind reports itself unavailable.
+#ifdef QUILLON_HAS_SQLITE_BACKEND
 #include "dal/backends/sqlitebackend.h"
 #define QUILLON_HAS_SQLITE 1
 #endif
-#if __has_include("dal/backends/postgresbackend.h")
+#ifdef QUILLON_HAS_POSTGRES_BACKEND
 #include "dal/backends/postgresbackend.h"
 #define QUILLON_HAS_PG 1
 #endif
-#if __has_include("dal/backends/mariadbbackend.h")
+#ifdef QUILLON_HAS_MARIADB_BACKEND
 #include "dal/backends/mariadbbackend.h"
 #define QUILLON_HAS_MYSQL 1
 #endif
-#if __has_include("dal/backends/firebirdbackend.h")
+#ifdef QUILLON_HAS_FIREBIRD_BACKEND
 #include "dal/backends/firebirdbackend.h"
 #define QUILLON_HAS_IB 1
 #endif
-#if __has_include("dal/backends/odbcbackend.h")
+#ifdef QUILLON_HAS_ODBC_BACKEND
 #include "dal/backends/odbcbackend.h"
 #define QUILLON_HAS_ODBC 1
 #endif

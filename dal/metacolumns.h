@@ -47,4 +47,22 @@ inline FieldList fieldListFields()
             {QStringLiteral("COLUMN_LENGTH"), FieldKind::Integer, 0}};
 }
 
+// The COLUMN_DATATYPE text of a kind.
+inline QString metaDataTypeName(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Integer: return QStringLiteral("Integer");
+    case FieldKind::Float: return QStringLiteral("Float");
+    case FieldKind::Boolean: return QStringLiteral("Boolean");
+    case FieldKind::Text: return QStringLiteral("Text");
+    case FieldKind::LongText: return QStringLiteral("LongText");
+    case FieldKind::Date: return QStringLiteral("Date");
+    case FieldKind::Time: return QStringLiteral("Time");
+    case FieldKind::DateTime: return QStringLiteral("DateTime");
+    case FieldKind::Binary: return QStringLiteral("Binary");
+    case FieldKind::Other: break;
+    }
+    return QStringLiteral("Other");
+}
+
 } // namespace dal

@@ -128,7 +128,11 @@ void RowStore::append(RowStore &&other)
     if (m_isString.empty())
         m_isString = other.m_isString;
     const std::size_t columns = std::size_t(other.columnCount());
-    m_rows.reserve(m_rows.size() + other.m_rows.size());
+    // Geometric growth: reserving the exact size on every packet copied the whole row table each
+    // time, quadratic over a million rows (36 s of CPU for 2,000 packets of 500).
+    const std::size_t needed = m_rows.size() + other.m_rows.size();
+    if (needed > m_rows.capacity())
+        m_rows.reserve(std::max(needed, m_rows.capacity() * 2));
     for (qsizetype row = 0; row < other.rowCount(); ++row) {
         const std::uint32_t *header = other.rowHeader(row);
         const std::size_t dataBytes = columns == 0 ? 0 : (header[columns - 1] & OffsetMask);
@@ -139,6 +143,21 @@ void RowStore::append(RowStore &&other)
         m_rows.push_back(ref);
     }
     other.reset({}, other.m_format);
+}
+
+void RowStore::moveLastRowTo(qsizetype row)
+{
+    if (row < 0 || row >= rowCount() - 1)
+        return;
+    m_rows[std::size_t(row)] = m_rows.back();
+    m_rows.pop_back();
+}
+
+void RowStore::removeRow(qsizetype row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    m_rows.erase(m_rows.begin() + row);
 }
 
 std::size_t RowStore::memoryBytes() const

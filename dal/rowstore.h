@@ -51,6 +51,11 @@ public:
     // Moves every row of other to the end of this store (the packet hand-over from the worker).
     void append(RowStore &&other);
 
+    // Editing, for rows written back through a data set: a new row is built at the end as usual,
+    // then takes the place of an existing one. The replaced text stays in its chunk until reset.
+    void moveLastRowTo(qsizetype row);
+    void removeRow(qsizetype row);
+
     std::size_t memoryBytes() const;
 
 private:

@@ -1,0 +1,289 @@
+#include "dal/backends/firebirdbackend.h"
+
+#include "dal/backends/firebirdcatalogue.h"
+#include "dal/backends/firebirdcursor.h"
+#include "dal/backends/firebirdstatement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <mutex>
+
+#include <unistd.h>
+
+// Why the client library directly and not Qt's QIBASE driver: QIBASE caches every row unless the
+// query is forward-only, pads CHAR(n) to 4n characters under UTF8, hands text blobs over as bytes,
+// turns decimals into doubles unless asked otherwise, reports text sizes in bytes and offers no
+// cancel. Each of those needs the native handles anyway, and the classic client interface gives
+// streaming fetches, exact scaled integers and the attachment handle for fb_cancel_operation in a
+// few hundred lines.
+namespace dal {
+
+namespace {
+
+using firebird::Attachment;
+using firebird::FirebirdCursor;
+using firebird::Statement;
+using firebird::Transaction;
+
+// The embedded engine keeps its lock table in FIREBIRD_LOCK (default /tmp/firebird, which belongs to
+// the firebird group). Without a writable folder no file opens embedded, so an unset variable gets a
+// private folder of the user. Every process that opens the same file embedded must use the same lock
+// folder: processes with different folders do not see each other's locks and would corrupt a file
+// they share.
+void ensureLockFolder()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+            return;
+        QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (base.isEmpty())
+            base = QDir::tempPath() + QStringLiteral("/quillon-%1").arg(::getuid());
+        const QString folder = base + QStringLiteral("/firebird-lock");
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+    });
+}
+
+void appendDpbString(QByteArray &dpb, char item, const QByteArray &value, const char *what)
+{
+    if (value.size() > 255)
+        throw DbError(DbError::Kind::Connection, QStringLiteral("%1 is longer than 255 bytes.").arg(QLatin1String(what)));
+    dpb.append(item);
+    dpb.append(char(value.size()));
+    dpb.append(value);
+}
+
+class FirebirdBackend final : public Backend
+{
+public:
+    ~FirebirdBackend() override { close(); }
+
+    QString driverId() const override { return QStringLiteral("IB"); }
+
+    void open(const ConnectionSettings &settings) override
+    {
+        close();
+        m_format = settings.format;
+        ensureLockFolder();
+
+        const QByteArray database = settings.params.value(QStringLiteral("Database")).toUtf8();
+        QByteArray dpb;
+        dpb.append(char(isc_dpb_version1));
+        // The name is UTF-8 whatever the process locale, so non-ASCII paths open as typed.
+        dpb.append(char(isc_dpb_utf8_filename));
+        dpb.append(char(0));
+        appendDpbString(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"), "The character set");
+        const QByteArray user = settings.params.value(QStringLiteral("User_Name")).toUtf8();
+        const QByteArray password = settings.params.value(QStringLiteral("Password")).toUtf8();
+        if (!user.isEmpty())
+            appendDpbString(dpb, isc_dpb_user_name, user, "The user name");
+        if (!password.isEmpty())
+            appendDpbString(dpb, isc_dpb_password, password, "The password");
+        if (settings.loginTimeoutSeconds > 0) {
+            const qint32 seconds = settings.loginTimeoutSeconds;
+            dpb.append(char(isc_dpb_connect_timeout));
+            dpb.append(char(4));
+            for (int shift = 0; shift < 32; shift += 8)
+                dpb.append(char((seconds >> shift) & 0xff));
+        }
+
+        ISC_STATUS_ARRAY status;
+        isc_db_handle db = 0;
+        isc_attach_database(status, 0, database.constData(), &db, short(dpb.size()), dpb.constData());
+        firebird::check(status, DbError::Kind::Connection);
+        m_attachment = std::make_shared<Attachment>();
+        m_attachment->db = db;
+        m_cancelHandle.store(db);
+    }
+
+    void close() override
+    {
+        if (!m_attachment)
+            return;
+        m_cancelHandle.store(0);
+        m_explicit.reset();
+        // Cursors still held elsewhere keep their transactions; the attachment cannot go with them open.
+        const auto live = m_attachment->transactions;
+        for (Transaction *transaction : live)
+            transaction->rollback();
+        ISC_STATUS_ARRAY status;
+        isc_detach_database(status, &m_attachment->db);
+        m_attachment->db = 0;
+        m_attachment.reset();
+    }
+
+    bool isOpen() const override { return m_attachment && m_attachment->db; }
+
+    bool isAlive() override
+    {
+        if (!isOpen())
+            return false;
+        // The client asks the engine (over the wire for a server), so a killed attachment shows here.
+        const char items[] = {isc_info_attachment_id, isc_info_end};
+        char reply[32];
+        ISC_STATUS_ARRAY status;
+        isc_database_info(status, &m_attachment->db, short(sizeof items), items, short(sizeof reply), reply);
+        return !firebird::failed(status);
+    }
+
+    // Autocommit unless the layer (or the user's SET TRANSACTION) started a transaction: each
+    // statement runs in a transaction of its own that commits when a command has run or when a
+    // select's rows are all read (or its cursor is dropped), and rolls back on an error. Statement
+    // transactions are always read-write: the read-only rule binds the layer's update path, not what
+    // the user executes.
+    std::unique_ptr<Cursor> execute(const QString &sql) override
+    {
+        requireOpen();
+        const bool autoCommit = !inTransaction();
+        std::shared_ptr<Transaction> transaction =
+            autoCommit ? std::make_shared<Transaction>(m_attachment, false) : m_explicit;
+        auto statement = std::make_unique<Statement>(m_attachment);
+        statement->prepare(*transaction, sql);
+
+        switch (statement->type()) {
+        case isc_info_sql_stmt_start_trans:
+            startUserTransaction(sql);
+            return std::make_unique<FirebirdCursor>(FieldList{}, 0);
+        case isc_info_sql_stmt_commit:
+        case isc_info_sql_stmt_rollback:
+            statement->execute(*transaction);
+            // COMMIT/ROLLBACK end the transaction they run in; the RETAIN forms keep it going.
+            transaction->refresh();
+            if (!autoCommit && !m_explicit->isActive())
+                m_explicit.reset();
+            return std::make_unique<FirebirdCursor>(FieldList{}, 0);
+        default:
+            break;
+        }
+
+        FieldList fields = statement->fields(m_format);
+        firebird::applyDeclaredSizes(m_attachment, *statement, fields, m_format);
+        statement->execute(*transaction);
+        if (statement->isCursor())
+            return std::make_unique<FirebirdCursor>(std::move(statement), std::move(transaction), autoCommit, fields, -1);
+
+        const qint64 affected = statement->rowsAffected();
+        std::optional<RowStore> row;
+        if (statement->returnsRows()) {
+            row.emplace();
+            row->reset(fields, m_format);
+            statement->appendRow(*row, *transaction);
+        }
+        if (autoCommit)
+            transaction->commit();
+        return std::make_unique<FirebirdCursor>(fields, affected, std::move(row));
+    }
+
+    qint64 executeBound(const QString &sql, const QList<QVariant> &values) override
+    {
+        requireOpen();
+        const bool autoCommit = !inTransaction();
+        std::shared_ptr<Transaction> transaction =
+            autoCommit ? std::make_shared<Transaction>(m_attachment, false) : m_explicit;
+        Statement statement(m_attachment);
+        statement.prepare(*transaction, sql);
+        statement.bind(values, *transaction);
+        statement.execute(*transaction);
+        statement.closeCursor();
+        const qint64 affected = statement.rowsAffected();
+        if (autoCommit)
+            transaction->commit();
+        return affected;
+    }
+
+    bool canCancel() const override { return isOpen(); }
+
+    void cancel() override
+    {
+        // Raises "operation was cancelled" in whatever request the attachment is running, embedded
+        // or remote; with nothing running the engine answers "nothing to cancel", which is ignored.
+        isc_db_handle db = m_cancelHandle.load();
+        if (!db)
+            return;
+        ISC_STATUS_ARRAY status;
+        fb_cancel_operation(status, &db, fb_cancel_raise);
+    }
+
+    std::unique_ptr<Cursor> tables() override
+    {
+        requireOpen();
+        return firebird::tableList(m_attachment);
+    }
+
+    std::unique_ptr<Cursor> fields(const QString &tableName) override
+    {
+        requireOpen();
+        return firebird::fieldList(m_attachment, tableName, m_format);
+    }
+
+    QString quoteIdentifier(const QString &name) const override
+    {
+        QString quoted = name;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + quoted + QLatin1Char('"');
+    }
+
+    void beginTransaction(bool readOnly) override
+    {
+        requireOpen();
+        if (inTransaction())
+            throw DbError(DbError::Kind::Usage, QStringLiteral("A transaction is already active."));
+        m_explicit = std::make_shared<Transaction>(m_attachment, readOnly);
+    }
+
+    void commit() override
+    {
+        requireOpen();
+        if (!inTransaction())
+            throw DbError(DbError::Kind::Usage, QStringLiteral("No transaction is active."));
+        const auto transaction = std::move(m_explicit);
+        transaction->commit();
+    }
+
+    void rollback() override
+    {
+        if (!m_explicit)
+            return;
+        const auto transaction = std::move(m_explicit);
+        transaction->rollback();
+    }
+
+private:
+    void requireOpen() const
+    {
+        if (!isOpen())
+            throw DbError(DbError::Kind::Connection, QStringLiteral("The connection is not open."));
+    }
+
+    bool inTransaction() const { return m_explicit && m_explicit->isActive(); }
+
+    void startUserTransaction(const QString &sql)
+    {
+        if (inTransaction())
+            throw DbError(DbError::Kind::Usage, QStringLiteral("A transaction is already active."));
+        // The engine starts the transaction itself with the options the user wrote.
+        const QByteArray text = sql.toUtf8();
+        isc_tr_handle handle = 0;
+        ISC_STATUS_ARRAY status;
+        isc_dsql_execute_immediate(status, &m_attachment->db, &handle, 0, text.constData(), SQL_DIALECT_V6, nullptr);
+        firebird::check(status);
+        m_explicit = std::make_shared<Transaction>(m_attachment, handle);
+    }
+
+    std::shared_ptr<Attachment> m_attachment;
+    std::shared_ptr<Transaction> m_explicit;
+    FormatOptions m_format;
+    // The one member the UI thread reads (cancel); the worker sets it around attach and detach.
+    std::atomic<isc_db_handle> m_cancelHandle{0};
+};
+
+} // namespace
+
+std::unique_ptr<Backend> createFirebirdBackend() { return std::make_unique<FirebirdBackend>(); }
+
+} // namespace dal

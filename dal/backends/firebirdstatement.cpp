@@ -1,0 +1,595 @@
+#include "dal/backends/firebirdstatement.h"
+
+#include "dal/backends/firebirdvalues.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cstring>
+
+namespace dal::firebird {
+
+namespace {
+
+constexpr int CharsetNone = 0;
+constexpr int CharsetOctets = 1;
+constexpr int CharsetUtf8 = 4;
+constexpr short TextBlob = 1;
+// Room for the text of a type this client does not know, which the engine converts for us.
+constexpr short ForeignTypeLength = 512;
+constexpr int MaxWireTextBytes = 32767;
+
+int bytesPerCharacter(int charset)
+{
+    switch (charset) {
+    case 3: return 3;   // UNICODE_FSS
+    case 4: return 4;   // UTF8
+    case 5: case 6: case 44: case 56: case 57: case 67: case 68: return 2;  // double-byte Asian sets
+    case 69: return 4;  // GB18030
+    default: return 1;
+    }
+}
+
+XSQLDA *sqlda(std::vector<char> &area) { return reinterpret_cast<XSQLDA *>(area.data()); }
+
+void allocateSqlda(std::vector<char> &area, int columns)
+{
+    area.assign(XSQLDA_LENGTH(std::max(columns, 1)), 0);
+    XSQLDA *da = sqlda(area);
+    da->version = SQLDA_VERSION1;
+    da->sqln = short(std::max(columns, 1));
+}
+
+bool isLostLink(ISC_STATUS code)
+{
+    switch (code) {
+    case isc_network_error: case isc_net_read_err: case isc_net_write_err: case isc_lost_db_connection:
+    case isc_conn_lost: case isc_att_shutdown: case isc_shutdown: case isc_bad_db_handle:
+    case isc_net_server_shutdown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+DbError statusError(const ISC_STATUS *status, DbError::Kind kind)
+{
+    const ISC_STATUS code = status[1];
+    const QString nativeCode = QString::number(code);
+    if (code == isc_cancelled)
+        return DbError(DbError::Kind::Cancelled, operationAbortedText(), nativeCode);
+    QStringList lines;
+    const ISC_STATUS *cursor = status;
+    char buffer[1024];
+    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+        lines.append(QString::fromUtf8(buffer));
+    if (lines.isEmpty())
+        lines.append(QStringLiteral("Firebird error %1").arg(code));
+    if (isLostLink(code))
+        kind = DbError::Kind::Connection;
+    return DbError(kind, lines.join(QStringLiteral(" - ")), nativeCode);
+}
+
+void raise(const ISC_STATUS *status, DbError::Kind kind) { throw statusError(status, kind); }
+
+Transaction::Transaction(std::shared_ptr<Attachment> attachment, bool readOnly)
+    : m_attachment(std::move(attachment))
+{
+    // Read committed with record versions: a reader never waits for a writer. A writer that meets a
+    // lock fails at once rather than freezing the statement until someone else commits.
+    const char tpb[] = {isc_tpb_version3, char(readOnly ? isc_tpb_read : isc_tpb_write), isc_tpb_read_committed,
+                        isc_tpb_rec_version, isc_tpb_nowait};
+    ISC_STATUS_ARRAY status;
+    isc_start_transaction(status, &m_handle, 1, &m_attachment->db, short(sizeof tpb), tpb);
+    check(status);
+    m_attachment->transactions.insert(this);
+}
+
+Transaction::Transaction(std::shared_ptr<Attachment> attachment, isc_tr_handle started)
+    : m_attachment(std::move(attachment)), m_handle(started)
+{
+    m_attachment->transactions.insert(this);
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+    m_attachment->transactions.erase(this);
+}
+
+void Transaction::commit()
+{
+    if (!m_handle || !m_attachment->db)
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_commit_transaction(status, &m_handle);
+    check(status);
+    m_handle = 0;
+}
+
+void Transaction::rollback() noexcept
+{
+    if (!m_handle)
+        return;
+    if (m_attachment->db) {
+        ISC_STATUS_ARRAY status;
+        isc_rollback_transaction(status, &m_handle);
+    }
+    m_handle = 0;
+}
+
+void Transaction::refresh()
+{
+    if (!m_handle)
+        return;
+    const char items[] = {isc_info_tra_id};
+    char reply[32];
+    ISC_STATUS_ARRAY status;
+    isc_transaction_info(status, &m_handle, short(sizeof items), items, short(sizeof reply), reply);
+    if (failed(status))
+        m_handle = 0;
+}
+
+Statement::Statement(std::shared_ptr<Attachment> attachment) : m_attachment(std::move(attachment))
+{
+    ISC_STATUS_ARRAY status;
+    isc_dsql_allocate_statement(status, &m_attachment->db, &m_handle);
+    check(status);
+}
+
+Statement::~Statement()
+{
+    if (m_handle && m_attachment->db) {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &m_handle, DSQL_drop);
+    }
+}
+
+void Statement::prepare(Transaction &transaction, const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    // A length of zero makes the client read up to the terminating NUL, which lifts the 64 KiB limit
+    // of the length argument; QByteArray always ends in one.
+    const auto length = text.size() <= 0xffff && !text.contains('\0') ? static_cast<unsigned short>(text.size()) : 0;
+    allocateSqlda(m_outArea, 16);
+    ISC_STATUS_ARRAY status;
+    isc_dsql_prepare(status, transaction.handle(), &m_handle, length, text.constData(), SQL_DIALECT_V6, sqlda(m_outArea));
+    check(status);
+
+    const char items[] = {isc_info_sql_stmt_type};
+    char reply[16];
+    isc_dsql_sql_info(status, &m_handle, short(sizeof items), items, short(sizeof reply), reply);
+    check(status);
+    if (reply[0] == isc_info_sql_stmt_type) {
+        const short len = short(isc_vax_integer(reply + 1, 2));
+        m_type = int(isc_vax_integer(reply + 3, len));
+    }
+    describeOutput();
+}
+
+void Statement::describeOutput()
+{
+    XSQLDA *da = sqlda(m_outArea);
+    if (da->sqld > da->sqln) {
+        allocateSqlda(m_outArea, da->sqld);
+        da = sqlda(m_outArea);
+        ISC_STATUS_ARRAY status;
+        isc_dsql_describe(status, &m_handle, SQL_DIALECT_V6, da);
+        check(status);
+    }
+    const int count = da->sqld;
+    m_columns.assign(std::size_t(count), {});
+    m_nulls.assign(std::size_t(count), 0);
+    std::vector<std::size_t> offsets(static_cast<std::size_t>(count));
+    std::size_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        XSQLVAR &var = da->sqlvar[i];
+        Column &column = m_columns[std::size_t(i)];
+        short type = short(var.sqltype & ~1);
+        switch (type) {
+        case SQL_TEXT: case SQL_VARYING: case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_FLOAT:
+        case SQL_DOUBLE: case SQL_D_FLOAT: case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_TYPE_TIME:
+        case SQL_BLOB: case SQL_ARRAY: case SQL_QUAD: case SQL_BOOLEAN:
+            break;
+        default:
+            // A newer server's type: let the engine hand it over as text.
+            type = SQL_VARYING;
+            var.sqllen = ForeignTypeLength;
+            var.sqlscale = 0;
+            var.sqlsubtype = CharsetUtf8;
+            break;
+        }
+        var.sqltype = short(type | 1);  // always ask for the null indicator
+        column.type = type;
+        column.scale = var.sqlscale;
+        column.subtype = var.sqlsubtype;
+        column.charset = (type == SQL_TEXT || type == SQL_VARYING) ? (var.sqlsubtype & 0xff) : 0;
+        column.length = var.sqllen;
+        const std::size_t bytes = std::size_t(var.sqllen) + (type == SQL_VARYING ? 2 : 0);
+        total = (total + 7) & ~std::size_t(7);
+        offsets[std::size_t(i)] = total;
+        total += bytes;
+    }
+    m_rowBuffer.assign(total + 8, 0);
+    for (int i = 0; i < count; ++i) {
+        da->sqlvar[i].sqldata = m_rowBuffer.data() + offsets[std::size_t(i)];
+        da->sqlvar[i].sqlind = &m_nulls[std::size_t(i)];
+    }
+}
+
+FieldList Statement::fields(const FormatOptions &format) const
+{
+    FieldList result;
+    const XSQLDA *da = reinterpret_cast<const XSQLDA *>(m_outArea.data());
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const XSQLVAR &var = da->sqlvar[i];
+        const Column &column = m_columns[i];
+        FieldInfo field;
+        field.name = QString::fromUtf8(var.aliasname, var.aliasname_length);
+        switch (column.type) {
+        case SQL_SHORT: case SQL_LONG: case SQL_INT64:
+            field.kind = column.scale < 0 ? FieldKind::Float : FieldKind::Integer;
+            break;
+        case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT:
+            field.kind = FieldKind::Float;
+            break;
+        case SQL_TEXT: case SQL_VARYING:
+            if (column.charset == CharsetOctets) {
+                field.kind = FieldKind::Binary;
+                field.size = column.length;
+            } else {
+                field.size = column.length / bytesPerCharacter(column.charset);
+                field.kind = field.size > format.maxStringSize ? FieldKind::LongText : FieldKind::Text;
+            }
+            break;
+        case SQL_BLOB:
+            field.kind = column.subtype == TextBlob ? FieldKind::LongText : FieldKind::Binary;
+            break;
+        case SQL_TYPE_DATE: field.kind = FieldKind::Date; break;
+        case SQL_TYPE_TIME: field.kind = FieldKind::Time; break;
+        case SQL_TIMESTAMP: field.kind = FieldKind::DateTime; break;
+        case SQL_BOOLEAN: field.kind = FieldKind::Boolean; break;
+        default: field.kind = FieldKind::Other; break;
+        }
+        result.append(field);
+    }
+    return result;
+}
+
+std::vector<Statement::Origin> Statement::cappedTextColumns() const
+{
+    std::vector<Origin> capped;
+    const XSQLDA *da = reinterpret_cast<const XSQLDA *>(m_outArea.data());
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const Column &column = m_columns[i];
+        const XSQLVAR &var = da->sqlvar[i];
+        const int perChar = bytesPerCharacter(column.charset);
+        if ((column.type == SQL_TEXT || column.type == SQL_VARYING) && perChar > 1
+            && column.length > MaxWireTextBytes - perChar && var.relname_length > 0) {
+            capped.push_back({int(i), QString::fromUtf8(var.relname, var.relname_length),
+                              QString::fromUtf8(var.sqlname, var.sqlname_length)});
+        }
+    }
+    return capped;
+}
+
+void Statement::bind(const QList<QVariant> &values, Transaction &transaction)
+{
+    allocateSqlda(m_inArea, int(values.size()));
+    ISC_STATUS_ARRAY status;
+    isc_dsql_describe_bind(status, &m_handle, SQL_DIALECT_V6, sqlda(m_inArea));
+    check(status);
+    XSQLDA *da = sqlda(m_inArea);
+    if (da->sqld != values.size())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("The statement has %1 parameter markers but %2 values were given.")
+                                                .arg(da->sqld)
+                                                .arg(values.size()));
+    m_inValues.assign(std::size_t(values.size()), {});
+    m_inNulls.assign(std::size_t(values.size()), 0);
+    for (int i = 0; i < da->sqld; ++i) {
+        XSQLVAR &var = da->sqlvar[i];
+        const QVariant &value = values.at(i);
+        std::string &data = m_inValues[std::size_t(i)];
+        if ((var.sqltype & ~1) == SQL_BLOB && !value.isNull()) {
+            // A blob marker takes the blob written first: text of any length, bytes as they are.
+            const QByteArray bytes =
+                value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+            const ISC_QUAD id = writeBlob(bytes, transaction);
+            data.assign(reinterpret_cast<const char *>(&id), sizeof id);
+            var.sqltype = SQL_BLOB | 1;
+            var.sqllen = short(sizeof id);
+            var.sqldata = data.data();
+            var.sqlind = &m_inNulls[std::size_t(i)];
+            continue;
+        }
+        var.sqlscale = 0;
+        var.sqlsubtype = 0;
+        var.sqlind = &m_inNulls[std::size_t(i)];
+        if (value.isNull()) {
+            // The client still wants a data address for a NULL; the indicator decides.
+            m_inNulls[std::size_t(i)] = -1;
+            data.assign(1, ' ');
+            var.sqltype = SQL_TEXT | 1;
+            var.sqllen = 1;
+            var.sqldata = data.data();
+            continue;
+        }
+        short type = SQL_TEXT;
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            data.assign(1, value.toBool() ? 1 : 0);
+            type = SQL_BOOLEAN;
+            break;
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
+        case QMetaType::UShort: case QMetaType::Long: case QMetaType::Char: case QMetaType::SChar:
+        case QMetaType::UChar: {
+            const ISC_INT64 number = value.toLongLong();
+            data.assign(reinterpret_cast<const char *>(&number), sizeof number);
+            type = SQL_INT64;
+            break;
+        }
+        case QMetaType::Double: case QMetaType::Float: {
+            const double number = value.toDouble();
+            data.assign(reinterpret_cast<const char *>(&number), sizeof number);
+            type = SQL_DOUBLE;
+            break;
+        }
+        case QMetaType::QByteArray:
+            data = value.toByteArray().toStdString();
+            var.sqlsubtype = CharsetOctets;
+            break;
+        case QMetaType::QDate:
+            data = value.toDate().toString(Qt::ISODate).toStdString();
+            break;
+        case QMetaType::QTime:
+            data = value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
+            break;
+        case QMetaType::QDateTime:
+            data = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+            break;
+        default:
+            data = value.toString().toStdString();
+            var.sqlsubtype = CharsetUtf8;
+            break;
+        }
+        if (type == SQL_TEXT && data.size() > 0x7fff)
+            throw DbError(DbError::Kind::Usage, QStringLiteral("Parameter %1 is longer than 32767 bytes.").arg(i + 1));
+        var.sqltype = short(type | 1);
+        var.sqllen = short(data.size());
+        var.sqldata = data.data();
+    }
+}
+
+void Statement::execute(Transaction &transaction)
+{
+    ISC_STATUS_ARRAY status;
+    const XSQLDA *in = m_inArea.empty() ? nullptr : sqlda(m_inArea);
+    if (isCursor() || m_columns.empty()) {
+        isc_dsql_execute(status, transaction.handle(), &m_handle, SQL_DIALECT_V6, in);
+        check(status);
+        m_cursorOpen = isCursor();
+    } else {
+        // EXECUTE PROCEDURE and INSERT ... RETURNING give their one row with the execution itself.
+        isc_dsql_execute2(status, transaction.handle(), &m_handle, SQL_DIALECT_V6, in, sqlda(m_outArea));
+        check(status);
+    }
+}
+
+bool Statement::fetch()
+{
+    if (!m_cursorOpen)
+        return false;
+    ISC_STATUS_ARRAY status;
+    const ISC_STATUS result = isc_dsql_fetch(status, &m_handle, SQL_DIALECT_V6, sqlda(m_outArea));
+    if (result == 100) {
+        closeCursor();
+        return false;
+    }
+    check(status);
+    return true;
+}
+
+void Statement::closeCursor() noexcept
+{
+    if (!m_cursorOpen)
+        return;
+    m_cursorOpen = false;
+    if (m_attachment->db) {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &m_handle, DSQL_close);
+    }
+}
+
+void Statement::appendRow(RowStore &store, Transaction &transaction)
+{
+    store.beginRow();
+    for (int i = 0; i < int(m_columns.size()); ++i)
+        appendValue(store, i, transaction);
+    store.endRow();
+}
+
+void Statement::appendValue(RowStore &store, int index, Transaction &transaction)
+{
+    if (m_nulls[std::size_t(index)] < 0) {
+        store.addNull();
+        return;
+    }
+    const Column &column = m_columns[std::size_t(index)];
+    const char *data = sqlda(m_outArea)->sqlvar[index].sqldata;
+    m_cell.clear();
+    switch (column.type) {
+    case SQL_TEXT: {
+        const std::string_view padded(data, std::size_t(column.length));
+        if (column.charset == CharsetOctets) {
+            appendHex(m_cell, padded);
+        } else if (bytesPerCharacter(column.charset) > 1) {
+            const std::string_view value = firstCharacters(padded, column.length / bytesPerCharacter(column.charset));
+            store.addUtf8(value.data(), qsizetype(value.size()));
+            return;
+        } else {
+            store.addUtf8(padded.data(), qsizetype(padded.size()));
+            return;
+        }
+        break;
+    }
+    case SQL_VARYING: {
+        unsigned short length = 0;
+        std::memcpy(&length, data, sizeof length);
+        const std::string_view value(data + 2, length);
+        if (column.charset == CharsetOctets) {
+            appendHex(m_cell, value);
+            break;
+        }
+        store.addUtf8(value.data(), qsizetype(value.size()));
+        return;
+    }
+    case SQL_SHORT: {
+        ISC_SHORT v;
+        std::memcpy(&v, data, sizeof v);
+        appendScaled(m_cell, v, column.scale);
+        break;
+    }
+    case SQL_LONG: {
+        ISC_LONG v;
+        std::memcpy(&v, data, sizeof v);
+        appendScaled(m_cell, v, column.scale);
+        break;
+    }
+    case SQL_INT64: {
+        ISC_INT64 v;
+        std::memcpy(&v, data, sizeof v);
+        appendScaled(m_cell, v, column.scale);
+        break;
+    }
+    case SQL_FLOAT: {
+        float v;
+        std::memcpy(&v, data, sizeof v);
+        appendFloat(m_cell, v);
+        break;
+    }
+    case SQL_DOUBLE: case SQL_D_FLOAT: {
+        double v;
+        std::memcpy(&v, data, sizeof v);
+        appendDouble(m_cell, v);
+        break;
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE v;
+        std::memcpy(&v, data, sizeof v);
+        appendDate(m_cell, v);
+        break;
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME v;
+        std::memcpy(&v, data, sizeof v);
+        appendTime(m_cell, v);
+        break;
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP v;
+        std::memcpy(&v, data, sizeof v);
+        appendDate(m_cell, v.timestamp_date);
+        m_cell.push_back(' ');
+        appendTime(m_cell, v.timestamp_time);
+        break;
+    }
+    case SQL_BOOLEAN:
+        m_cell = *data ? "true" : "false";
+        break;
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, data, sizeof id);
+        if (column.subtype == TextBlob) {
+            readBlob(id, transaction, m_cell);
+        } else {
+            m_raw.clear();
+            readBlob(id, transaction, m_raw);
+            appendHex(m_cell, m_raw);
+        }
+        break;
+    }
+    default:
+        // Arrays are read only through their slices; the grid shows that one is there.
+        m_cell = "[array]";
+        break;
+    }
+    store.addUtf8(m_cell.data(), qsizetype(m_cell.size()));
+}
+
+void Statement::readBlob(const ISC_QUAD &id, Transaction &transaction, std::string &out)
+{
+    ISC_STATUS_ARRAY status;
+    isc_blob_handle blob = 0;
+    ISC_QUAD blobId = id;
+    isc_open_blob2(status, &m_attachment->db, transaction.handle(), &blob, &blobId, 0, nullptr);
+    check(status);
+    char segment[32768];
+    for (;;) {
+        unsigned short got = 0;
+        isc_get_segment(status, &blob, &got, sizeof segment, segment);
+        if (!failed(status) || status[1] == isc_segment) {
+            out.append(segment, got);
+            continue;
+        }
+        if (status[1] == isc_segstr_eof)
+            break;
+        const DbError error = statusError(status);
+        ISC_STATUS_ARRAY ignored;
+        isc_close_blob(ignored, &blob);
+        throw error;
+    }
+    isc_close_blob(status, &blob);
+}
+
+ISC_QUAD Statement::writeBlob(const QByteArray &bytes, Transaction &transaction)
+{
+    ISC_STATUS_ARRAY status;
+    isc_blob_handle blob = 0;
+    ISC_QUAD id{};
+    isc_create_blob2(status, &m_attachment->db, transaction.handle(), &blob, &id, 0, nullptr);
+    check(status);
+    constexpr qsizetype Segment = 32768;
+    for (qsizetype at = 0; at < bytes.size(); at += Segment) {
+        const auto length = static_cast<unsigned short>(std::min(Segment, bytes.size() - at));
+        isc_put_segment(status, &blob, length, bytes.constData() + at);
+        if (failed(status)) {
+            const DbError error = statusError(status);
+            ISC_STATUS_ARRAY ignored;
+            isc_cancel_blob(ignored, &blob);
+            throw error;
+        }
+    }
+    isc_close_blob(status, &blob);
+    check(status);
+    return id;
+}
+
+qint64 Statement::rowsAffected()
+{
+    const char items[] = {isc_info_sql_records};
+    char reply[128];
+    ISC_STATUS_ARRAY status;
+    isc_dsql_sql_info(status, &m_handle, short(sizeof items), items, short(sizeof reply), reply);
+    check(status);
+    // DDL reports no counts at all: it changed no rows.
+    if (reply[0] != isc_info_sql_records)
+        return 0;
+    qint64 total = 0;
+    const char *at = reply + 3;
+    const char *end = reply + sizeof reply;
+    while (at < end && *at != isc_info_end) {
+        const char item = *at++;
+        const short len = short(isc_vax_integer(at, 2));
+        at += 2;
+        const qint64 count = isc_vax_integer(at, len);
+        at += len;
+        if (item == isc_info_req_insert_count || item == isc_info_req_update_count || item == isc_info_req_delete_count)
+            total += count;
+    }
+    return total;
+}
+
+} // namespace dal::firebird

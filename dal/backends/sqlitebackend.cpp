@@ -1,0 +1,563 @@
+#include "dal/backends/sqlitebackend.h"
+
+#include "dal/memorycursor.h"
+#include "dal/metacolumns.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+// Why the sqlite3 library and not Qt's QSQLITE driver: values come out as the engine's own exact
+// text straight into the row store (no QVariant per cell, which costs several times the text),
+// sqlite3_step streams a result as slowly as the user scrolls, sqlite3_interrupt needs the handle
+// anyway, the declared column types are at hand for sizes, and a text of several statements can be
+// walked with the prepare tail (QSQLITE refuses it).
+
+namespace dal {
+
+namespace {
+
+DbError sqliteError(sqlite3 *db, int rc, DbError::Kind kind = DbError::Kind::Statement)
+{
+    if ((rc & 0xff) == SQLITE_INTERRUPT)
+        return DbError(DbError::Kind::Cancelled, operationAbortedText(), QString::number(rc));
+    const char *message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return DbError(kind, QString::fromUtf8(message), QString::number(rc));
+}
+
+// True when only white space, comments and semicolons are left: the statement just prepared is the
+// text's last one.
+bool onlyBlanksRemain(const char *p, const char *end)
+{
+    while (p < end) {
+        const char c = *p;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ';') {
+            ++p;
+        } else if (c == '-' && p + 1 < end && p[1] == '-') {
+            while (p < end && *p != '\n')
+                ++p;
+        } else if (c == '/' && p + 1 < end && p[1] == '*') {
+            p += 2;
+            while (p + 1 < end && !(p[0] == '*' && p[1] == '/'))
+                ++p;
+            p = p + 1 < end ? p + 2 : end;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+FieldKind kindOfValue(int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER: return FieldKind::Integer;
+    case SQLITE_FLOAT: return FieldKind::Float;
+    case SQLITE_BLOB: return FieldKind::Binary;
+    default: return FieldKind::Text;
+    }
+}
+
+void addValue(RowStore &store, sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        store.addNull();
+        break;
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        const int bytes = sqlite3_column_bytes(stmt, column);
+        store.addUtf8(QByteArray::fromRawData(data, bytes).toHex().toStdString());
+        break;
+    }
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        store.addUtf8(text, sqlite3_column_bytes(stmt, column));
+        break;
+    }
+    }
+}
+
+// Runs every statement of the text in order. All but the last run to completion (rows of an earlier
+// SELECT are read and dropped); the last one is the result, streamed by fetch(). rowsAffected is
+// the sum over the statements that changed rows, so a SELECT reports 0.
+class SqliteCursor : public Cursor
+{
+public:
+    SqliteCursor(sqlite3 *db, const QString &sql, int maxStringSize) : m_db(db)
+    {
+        const QByteArray text = sql.toUtf8();
+        const char *p = text.constData();
+        const char *end = p + text.size();
+        while (!onlyBlanksRemain(p, end)) {
+            sqlite3_stmt *stmt = nullptr;
+            const char *tail = nullptr;
+            int rc = sqlite3_prepare_v2(m_db, p, int(end - p), &stmt, &tail);
+            if (rc != SQLITE_OK)
+                throw sqliteError(m_db, rc);
+            if (!stmt) {
+                if (tail <= p)
+                    break;
+                p = tail;
+                continue;
+            }
+            p = tail;
+            const bool last = onlyBlanksRemain(p, end);
+            const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+            rc = sqlite3_step(stmt);
+            if (last && sqlite3_column_count(stmt) > 0) {
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                    const DbError error = sqliteError(m_db, rc);
+                    sqlite3_finalize(stmt);
+                    throw error;
+                }
+                m_stmt = stmt;
+                m_changesBefore = before;
+                m_hasRow = rc == SQLITE_ROW;
+                describeFields(maxStringSize);
+                if (!m_hasRow)
+                    finishStatement();
+                return;
+            }
+            while (rc == SQLITE_ROW)
+                rc = sqlite3_step(stmt);
+            if (rc != SQLITE_DONE) {
+                const DbError error = sqliteError(m_db, rc);
+                sqlite3_finalize(stmt);
+                throw error;
+            }
+            addChanges(before);
+            sqlite3_finalize(stmt);
+        }
+    }
+
+    ~SqliteCursor() override
+    {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+    }
+
+    FieldList fields() const override { return m_fields; }
+    qint64 rowsAffected() const override { return m_rowsAffected; }
+
+    int fetch(RowStore &store, int maxRows) override
+    {
+        int fetched = 0;
+        const int columns = int(m_fields.size());
+        while (fetched < maxRows && m_hasRow) {
+            store.beginRow();
+            for (int column = 0; column < columns; ++column)
+                addValue(store, m_stmt, column);
+            store.endRow();
+            ++fetched;
+            const int rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_ROW)
+                continue;
+            m_hasRow = false;
+            if (rc != SQLITE_DONE)
+                throw sqliteError(m_db, rc);
+            finishStatement();
+        }
+        return fetched;
+    }
+
+private:
+    void describeFields(int maxStringSize)
+    {
+        const int columns = sqlite3_column_count(m_stmt);
+        for (int column = 0; column < columns; ++column) {
+            FieldInfo field;
+            field.name = QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+            const char *declared = sqlite3_column_decltype(m_stmt, column);
+            if (declared && *declared) {
+                const SqliteDeclaredType type = classifySqliteType(QString::fromUtf8(declared), maxStringSize);
+                field.kind = type.kind;
+                field.size = type.size;
+            } else {
+                // An expression has no declared type: the first row's value tells what it holds.
+                field.kind = m_hasRow ? kindOfValue(sqlite3_column_type(m_stmt, column)) : FieldKind::Text;
+            }
+            m_fields.append(field);
+        }
+    }
+
+    void addChanges(sqlite3_int64 totalBefore)
+    {
+        // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE, so it is only
+        // believed when this very statement changed something.
+        if (sqlite3_total_changes64(m_db) != totalBefore)
+            m_rowsAffected += sqlite3_changes64(m_db);
+    }
+
+    void finishStatement()
+    {
+        addChanges(m_changesBefore);
+        // Finalising now ends the statement's read transaction instead of holding it until close.
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_hasRow = false;
+    sqlite3_int64 m_changesBefore = 0;
+    FieldList m_fields;
+    qint64 m_rowsAffected = 0;
+};
+
+// A statement the layer wrote itself, freed on every path.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql) : m_db(db)
+    {
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throw sqliteError(db, rc);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *get() const { return m_stmt; }
+    void bindText(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw sqliteError(m_db, rc);
+    }
+    QString text(int column) const
+    {
+        if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+            return QString();
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+QString pragmaKeyword(const ParamList &params, const QString &name, const QString &fallback, const QStringList &allowed)
+{
+    // Only known keywords reach the pragma text; anything else is refused, never spliced in.
+    QString value = params.contains(name) ? params.value(name).trimmed() : fallback;
+    for (const QString &keyword : allowed) {
+        if (value.compare(keyword, Qt::CaseInsensitive) == 0)
+            return keyword.toUpper();
+    }
+    throw DbError(DbError::Kind::Connection, QStringLiteral("Valore non valido per %1: \"%2\" (ammessi: %3).")
+                                                 .arg(name, value, allowed.join(QStringLiteral(", "))));
+}
+
+class SqliteBackend : public Backend
+{
+public:
+    ~SqliteBackend() override { close(); }
+
+    QString driverId() const override { return QStringLiteral("SQLite"); }
+
+    void open(const ConnectionSettings &settings) override
+    {
+        close();
+        const QString path = settings.params.value(QStringLiteral("Database"));
+        if (path.isEmpty())
+            throw DbError(DbError::Kind::Connection,
+                          QStringLiteral("Indicare il file del database SQLite (parametro Database)."));
+        const QString locking = pragmaKeyword(settings.params, QStringLiteral("LockingMode"), QStringLiteral("Normal"),
+                                              {QStringLiteral("Normal"), QStringLiteral("Exclusive")});
+        const QString synchronous =
+            pragmaKeyword(settings.params, QStringLiteral("Synchronous"), QStringLiteral("Full"),
+                          {QStringLiteral("Off"), QStringLiteral("Normal"), QStringLiteral("Full"), QStringLiteral("Extra")});
+
+        // A read-only connection never creates a file: a mistyped name fails instead of leaving an
+        // empty database behind.
+        const int flags = SQLITE_OPEN_READWRITE | (settings.tx.readOnly ? 0 : SQLITE_OPEN_CREATE);
+        sqlite3 *db = nullptr;
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+        const auto fail = [&](const QString &reason, int code) {
+            sqlite3_close_v2(db);
+            return DbError(DbError::Kind::Connection,
+                           QStringLiteral("Impossibile aprire il database SQLite \"%1\": %2").arg(path, reason),
+                           QString::number(code));
+        };
+        if (rc != SQLITE_OK)
+            throw fail(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc);
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 5000);
+
+        const QByteArray setup = QStringLiteral("PRAGMA locking_mode = %1; PRAGMA synchronous = %2;")
+                                     .arg(locking, synchronous)
+                                     .toUtf8();
+        // SQLite opens the file lazily: reading the schema is what tells a directory or a file that
+        // is not a database from a usable one, at connect time rather than at the first statement.
+        for (const char *sql : {setup.constData(), "SELECT count(*) FROM sqlite_schema"}) {
+            const int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+            if (code != SQLITE_OK)
+                throw fail(QString::fromUtf8(sqlite3_errmsg(db)), code);
+        }
+        m_db = db;
+        m_maxStringSize = settings.format.maxStringSize;
+    }
+
+    void close() override
+    {
+        if (m_db) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+    }
+
+    bool isOpen() const override { return m_db != nullptr; }
+    // A file has no link to lose.
+    bool isAlive() override { return m_db != nullptr; }
+
+    std::unique_ptr<Cursor> execute(const QString &sql) override
+    {
+        return std::make_unique<SqliteCursor>(m_db, sql, m_maxStringSize);
+    }
+
+    qint64 executeBound(const QString &sql, const QList<QVariant> &values) override
+    {
+        const QByteArray text = sql.toUtf8();
+        Statement st(m_db, text.constData());
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &value = values.at(i);
+            const int index = i + 1;
+            if (value.isNull()) {
+                sqlite3_bind_null(st.get(), index);
+                continue;
+            }
+            switch (value.typeId()) {
+            case QMetaType::Bool:
+                sqlite3_bind_int(st.get(), index, value.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+                sqlite3_bind_int64(st.get(), index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                sqlite3_bind_double(st.get(), index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = value.toByteArray();
+                sqlite3_bind_blob(st.get(), index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default:
+                st.bindText(index, value.toString());
+                break;
+            }
+        }
+        while (st.step()) {
+        }
+        return sqlite3_changes64(m_db);
+    }
+
+    bool canCancel() const override { return true; }
+    void cancel() override
+    {
+        if (m_db)
+            sqlite3_interrupt(m_db);
+    }
+
+    std::unique_ptr<Cursor> tables() override
+    {
+        // Ordinary tables of the main database: no views, no virtual or shadow tables, no
+        // sqlite_ internals, nothing temporary.
+        auto cursor = std::make_unique<MemoryCursor>(tableListFields());
+        Statement st(m_db, "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
+                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+        int recno = 0;
+        while (st.step()) {
+            cursor->addRow({QString::number(++recno), QStringLiteral("main"), QLatin1String(""), st.text(0),
+                            QStringLiteral("TABLE"), QStringLiteral("MYSELF")});
+        }
+        return cursor;
+    }
+
+    std::unique_ptr<Cursor> fields(const QString &tableName) override
+    {
+        auto cursor = std::make_unique<MemoryCursor>(fieldListFields());
+        QString table = tableName;
+        bool withoutRowid = false;
+        {
+            Statement st(m_db, "SELECT name, wr FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
+                               "AND name = ?1 COLLATE NOCASE");
+            st.bindText(1, tableName);
+            if (!st.step())
+                return cursor;  // no such table: an empty list
+            table = st.text(0);
+            withoutRowid = st.integer(1) != 0;
+        }
+        struct Column
+        {
+            QString name, type, defaultValue;
+            bool notNull, hasDefault;
+            int pk;
+        };
+        QList<Column> columns;
+        int pkColumns = 0;
+        {
+            // hidden 1 marks a virtual table's hidden column; generated columns (2, 3) are listed.
+            Statement st(m_db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(?1, 'main') "
+                               "WHERE hidden <> 1 ORDER BY cid");
+            st.bindText(1, table);
+            while (st.step()) {
+                const Column column{st.text(0), st.text(1), st.text(3), st.integer(2) != 0,
+                                    sqlite3_column_type(st.get(), 3) != SQLITE_NULL, int(st.integer(4))};
+                if (column.pk > 0)
+                    ++pkColumns;
+                columns.append(column);
+            }
+        }
+        int position = 0;
+        for (const Column &column : std::as_const(columns)) {
+            ++position;
+            const SqliteDeclaredType type = classifySqliteType(column.type, m_maxStringSize);
+            // A lone INTEGER PRIMARY KEY is the rowid: never NULL, numbered automatically.
+            const bool rowid = !withoutRowid && column.pk > 0 && pkColumns == 1
+                               && column.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            QStringList attributes{column.notNull || rowid ? QStringLiteral("NotNull") : QStringLiteral("Nullable")};
+            if (column.pk > 0)
+                attributes.append(QStringLiteral("PrimaryKey"));
+            if (rowid)
+                attributes.append(QStringLiteral("AutoIncrement"));
+            if (column.hasDefault)
+                attributes.append(QStringLiteral("Default"));
+            const bool text = type.kind == FieldKind::Text || type.kind == FieldKind::LongText;
+            cursor->addRow({QString::number(position), QStringLiteral("main"), QLatin1String(""), table, column.name,
+                            QString::number(position), metaDataTypeName(type.kind), column.type,
+                            attributes.join(QLatin1Char(',')),
+                            type.precision >= 0 ? QString::number(type.precision) : QString(),
+                            type.scale >= 0 ? QString::number(type.scale) : QString(),
+                            text && type.size > 0 ? QString::number(type.size) : QString()});
+        }
+        return cursor;
+    }
+
+    QString quoteIdentifier(const QString &name) const override
+    {
+        QString inner = name;
+        inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + inner + QLatin1Char('"');
+    }
+
+    void beginTransaction(bool readOnly) override
+    {
+        // Inside a transaction the user began with Exec, a savepoint nests where BEGIN would fail.
+        m_savepoint = sqlite3_get_autocommit(m_db) == 0;
+        exec(m_savepoint ? "SAVEPOINT quillon_write" : "BEGIN");
+        m_readOnlyTx = readOnly;
+        if (readOnly) {
+            try {
+                exec("PRAGMA query_only = 1");
+            } catch (const DbError &) {
+                rollback();
+                throw;
+            }
+        }
+    }
+
+    void commit() override
+    {
+        exec(m_savepoint ? "RELEASE quillon_write" : "COMMIT");
+        endReadOnly();
+    }
+
+    void rollback() override
+    {
+        const bool savepoint = m_savepoint;
+        endReadOnly();
+        if (savepoint)
+            exec("ROLLBACK TO quillon_write; RELEASE quillon_write");
+        else if (sqlite3_get_autocommit(m_db) == 0)
+            exec("ROLLBACK");
+    }
+
+private:
+    void exec(const char *sql)
+    {
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw sqliteError(m_db, rc);
+    }
+
+    void endReadOnly()
+    {
+        if (m_readOnlyTx) {
+            m_readOnlyTx = false;
+            sqlite3_exec(m_db, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+        }
+    }
+
+    sqlite3 *m_db = nullptr;
+    int m_maxStringSize = 8192;
+    bool m_savepoint = false;
+    bool m_readOnlyTx = false;
+};
+
+} // namespace
+
+SqliteDeclaredType classifySqliteType(const QString &declared, int maxStringSize)
+{
+    static const QRegularExpression sizes(QStringLiteral(R"(\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))"));
+    const QString type = declared.toUpper();
+    SqliteDeclaredType result;
+    const QRegularExpressionMatch match = sizes.match(type);
+    const int first = match.hasMatch() ? match.captured(1).toInt() : -1;
+    const int second = match.hasMatch() && match.capturedLength(2) > 0 ? match.captured(2).toInt() : -1;
+    const auto has = [&type](const char *word) { return type.contains(QLatin1String(word)); };
+
+    // The order follows SQLite's own affinity rules, so a column is read the way SQLite stores it.
+    if (has("INT")) {
+        result.kind = FieldKind::Integer;
+    } else if (has("CHAR") || has("CLOB") || has("TEXT")) {
+        if (first > 0) {
+            result.size = first;
+            result.kind = first > maxStringSize ? FieldKind::LongText : FieldKind::Text;
+        } else {
+            // TEXT and CLOB have no length limit: long text. An unsized CHAR or VARCHAR is a string
+            // of unknown length.
+            result.kind = has("CHAR") ? FieldKind::Text : FieldKind::LongText;
+        }
+    } else if (has("BLOB") || type.isEmpty()) {
+        result.kind = type.isEmpty() ? FieldKind::Other : FieldKind::Binary;
+    } else if (has("REAL") || has("FLOA") || has("DOUB")) {
+        result.kind = FieldKind::Float;
+    } else if (has("BOOL")) {
+        result.kind = FieldKind::Boolean;
+    } else if (has("DATETIME") || has("TIMESTAMP")) {
+        result.kind = FieldKind::DateTime;
+    } else if (has("DATE")) {
+        result.kind = FieldKind::Date;
+    } else if (has("TIME")) {
+        result.kind = FieldKind::Time;
+    } else if (has("NUMERIC") || has("DECIMAL") || has("NUMBER") || has("MONEY")) {
+        result.kind = FieldKind::Float;
+        result.precision = first;
+        result.scale = first > 0 ? std::max(second, 0) : -1;
+    }
+    return result;
+}
+
+std::unique_ptr<Backend> createSqliteBackend()
+{
+    return std::make_unique<SqliteBackend>();
+}
+
+} // namespace dal

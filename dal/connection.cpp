@@ -1,0 +1,190 @@
+#include "dal/connection.h"
+
+#include "dal/dataset.h"
+#include "dal/secrets.h"
+
+namespace dal {
+
+namespace {
+// Clears the busy flag however the wait ends.
+class BusyGuard
+{
+public:
+    explicit BusyGuard(bool &busy) : m_busy(busy)
+    {
+        if (m_busy)
+            throw DbError(DbError::Kind::Usage,
+                          QStringLiteral("La connessione sta già eseguendo un'altra operazione."));
+        m_busy = true;
+    }
+    ~BusyGuard() { m_busy = false; }
+    BusyGuard(const BusyGuard &) = delete;
+    BusyGuard &operator=(const BusyGuard &) = delete;
+
+private:
+    bool &m_busy;
+};
+} // namespace
+
+Connection::Connection(QObject *parent) : QObject(parent), m_factory(&createBackend) {}
+
+Connection::~Connection()
+{
+    // The owner is going away: close without telling it.
+    const QSignalBlocker blocker(this);
+    for (const QPointer<DataSet> &dataSet : std::as_const(m_dataSets)) {
+        if (dataSet)
+            dataSet->forgetConnection();
+    }
+    m_dataSets.clear();
+    m_worker.reset();  // frees the session, cursors and backend on the worker thread
+}
+
+void Connection::setBackendFactory(BackendFactory factory)
+{
+    m_factory = std::move(factory);
+    if (m_worker && !m_connected)
+        m_worker.reset();
+}
+
+Worker &Connection::worker()
+{
+    if (!m_worker)
+        m_worker = std::make_unique<Worker>(m_factory);
+    return *m_worker;
+}
+
+DbError Connection::scrubbed(const DbError &error) const
+{
+    return DbError(error.kind(), scrubSecrets(error.message(), m_params), error.nativeCode());
+}
+
+JobResult Connection::run(Worker::Job job, ExecutionMode mode, bool cancellable)
+{
+    JobResult result = runKeepingResult(std::move(job), mode, cancellable);
+    if (result.error)
+        throw *result.error;
+    return result;
+}
+
+JobResult Connection::runKeepingResult(Worker::Job job, ExecutionMode mode, bool cancellable)
+{
+    const BusyGuard busy(m_busy);
+    Worker &w = worker();
+    auto ticket = std::make_shared<Worker::Ticket>();
+    ticket->token = m_nextToken++;
+    const quint64 token = ticket->token;
+    PendingWork work(mode, token,
+                     PendingWork::Hooks{
+                         [&w, cancellable] { return cancellable && w.gate().canCancel(); },
+                         [&w, token] { w.gate().cancel(token); },
+                         [ticket] {
+                             std::unique_lock lock(ticket->mutex);
+                             ticket->doneChanged.wait(lock, [&] { return ticket->done; });
+                         },
+                     });
+    {
+        std::lock_guard lock(ticket->mutex);
+        ticket->notify = &work;
+    }
+    struct Detach
+    {
+        Worker::Ticket &ticket;
+        ~Detach()
+        {
+            std::lock_guard lock(ticket.mutex);
+            ticket.notify = nullptr;
+        }
+    } detach{*ticket};
+    w.submit(std::move(job), cancellable, ticket);
+    currentWaiter().wait(work);
+    // A waiter that returned early must not hand back a result that is still being written.
+    work.blockUntilFinished();
+
+    JobResult result;
+    {
+        std::lock_guard lock(ticket->mutex);
+        result = std::move(ticket->result);
+    }
+    if (result.error)
+        result.error = scrubbed(*result.error);
+    return result;
+}
+
+void Connection::post(Worker::Job job)
+{
+    worker().post(std::move(job), m_nextToken++);
+}
+
+void Connection::setConnected(bool connected)
+{
+    if (connected == m_connected)
+        return;
+    if (m_busy)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("La connessione sta già eseguendo un'altra operazione."));
+    if (!connected) {
+        for (const QPointer<DataSet> &dataSet : QList<QPointer<DataSet>>(m_dataSets)) {
+            if (dataSet)
+                dataSet->close();
+        }
+        try {
+            run([](Session &session, JobResult &) { session.disconnect(); }, ExecutionMode::Blocking, false);
+        } catch (const DbError &) {
+            // Closing cannot fail from the user's point of view: the link is gone either way.
+        }
+        m_connected = false;
+        emit afterDisconnect();
+        return;
+    }
+
+    emit beforeConnect();  // its handler may still adjust parameters and options
+    ConnectionSettings settings;
+    settings.driverId = m_driverId;
+    settings.params = m_params;
+    settings.format = m_options.format;
+    settings.tx = m_options.tx;
+    run([settings](Session &session, JobResult &) { session.connect(settings); }, ExecutionMode::Blocking, false);
+    m_connected = true;
+    emit afterConnect();
+}
+
+void Connection::ensureConnected()
+{
+    if (!m_connected)
+        setConnected(true);
+}
+
+QString Connection::quoteIdentifier(const QString &name)
+{
+    const QString driverId = m_driverId;
+    const JobResult result = run(
+        [driverId, name](Session &session, JobResult &r) {
+            r.text = session.ruleBackend(driverId).quoteIdentifier(name);
+        },
+        ExecutionMode::Blocking, false);
+    return result.text;
+}
+
+bool Connection::canCancel() const
+{
+    return m_worker && m_connected && m_worker->gate().canCancel();
+}
+
+void Connection::cancelRunning()
+{
+    if (m_worker)
+        m_worker->gate().cancel(0);
+}
+
+void Connection::attach(DataSet *dataSet)
+{
+    if (!m_dataSets.contains(dataSet))
+        m_dataSets.append(dataSet);
+}
+
+void Connection::detach(DataSet *dataSet)
+{
+    m_dataSets.removeAll(dataSet);
+}
+
+} // namespace dal

@@ -1,0 +1,412 @@
+#include "dal/dataset.h"
+
+#include "dal/connection.h"
+
+namespace dal {
+
+namespace {
+
+// Frees a cursor the job still holds when it fails, but only after the job has left the cancel gate.
+struct RetireOnExit
+{
+    Session &session;
+    std::unique_ptr<Cursor> &cursor;
+    ~RetireOnExit() { session.retire(std::move(cursor)); }
+};
+
+// Fetches one packet, or every packet when all is set; true when the result is exhausted.
+bool fetchPackets(Cursor &cursor, RowStore &store, int rowsetSize, bool all)
+{
+    for (;;) {
+        const int fetched = cursor.fetch(store, rowsetSize);
+        if (fetched < rowsetSize)
+            return true;
+        if (!all)
+            return false;
+    }
+}
+
+QString resultLostText()
+{
+    return QStringLiteral("La connessione è stata riaperta: il risultato precedente non è più disponibile.");
+}
+
+} // namespace
+
+DataSet::DataSet(QObject *parent) : QObject(parent) {}
+
+DataSet::~DataSet()
+{
+    if (m_connection) {
+        dropCursor();
+        m_connection->detach(this);
+    }
+}
+
+void DataSet::setConnection(Connection *connection)
+{
+    if (connection == m_connection)
+        return;
+    close();
+    if (m_connection)
+        m_connection->detach(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->attach(this);
+}
+
+Connection &DataSet::requireConnection() const
+{
+    if (!m_connection)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Il data set non è collegato a una connessione."));
+    return *m_connection;
+}
+
+UpdateTarget DataSet::updateTarget() const
+{
+    return UpdateTarget{{}, QStringLiteral("Impossibile scrivere le righe di questo risultato: non provengono da una tabella.")};
+}
+
+void DataSet::open()
+{
+    if (m_active)
+        return;
+    openWith(cursorSource());
+}
+
+void DataSet::openWith(CursorSource source)
+{
+    Connection &connection = requireConnection();
+    connection.ensureConnected();
+    const ConnectionOptions &options = connection.options();
+    const FormatOptions format = options.format;
+    const int rowsetSize = std::max(1, options.fetch.rowsetSize);
+    const bool all = options.fetch.mode == FetchMode::All;
+    const bool autoReconnect = options.resource.autoReconnect;
+    m_updateTarget = updateTarget();
+
+    JobResult result = connection.run(
+        [source, format, rowsetSize, all, autoReconnect](Session &session, JobResult &r) {
+            std::unique_ptr<Cursor> cursor = session.withReconnect(autoReconnect, [&] { return source(session.backend()); });
+            const RetireOnExit retire{session, cursor};
+            while (!cursor->hasResultSet() && cursor->nextResult()) {
+            }
+            r.rowsAffected = cursor->rowsAffected();
+            if (!cursor->hasResultSet())
+                throw DbError(DbError::Kind::Statement,
+                              QStringLiteral("L'istruzione è stata eseguita ma non restituisce righe da mostrare."));
+            r.fields = cursor->fields();
+            r.rows.reset(r.fields, format);
+            r.exhausted = fetchPackets(*cursor, r.rows, rowsetSize, all);
+            if (!r.exhausted)
+                r.cursorId = session.adopt(std::move(cursor));
+        },
+        m_executionMode, true);
+
+    m_fields = result.fields;
+    m_format = format;
+    m_rows = std::move(result.rows);
+    m_cursorId = result.cursorId;
+    m_exhausted = result.exhausted;
+    m_rowsAffected = result.rowsAffected;
+    m_rowsetSize = rowsetSize;
+    m_active = true;
+    m_current = m_rows.rowCount() > 0 ? 0 : -1;
+    m_eof = m_rows.rowCount() == 0;
+    emit opened();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::close()
+{
+    if (!m_active)
+        return;
+    dropCursor();
+    m_active = false;
+    m_exhausted = true;
+    m_fields.clear();
+    m_rows = RowStore();
+    m_current = -1;
+    m_eof = true;
+    emit closed();
+}
+
+void DataSet::forgetConnection()
+{
+    m_cursorId = 0;
+    const bool wasActive = m_active;
+    m_active = false;
+    m_exhausted = true;
+    m_fields.clear();
+    m_rows = RowStore();
+    m_current = -1;
+    m_eof = true;
+    m_connection = nullptr;
+    if (wasActive)
+        emit closed();
+}
+
+void DataSet::dropCursor()
+{
+    if (m_cursorId && m_connection) {
+        const quint64 id = m_cursorId;
+        m_connection->post([id](Session &session, JobResult &) { session.release(id); });
+    }
+    m_cursorId = 0;
+}
+
+int DataSet::fieldIndex(const QString &name) const
+{
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+int DataSet::fetchMore()
+{
+    if (!canFetchMore())
+        return 0;
+    return fetch(false);
+}
+
+void DataSet::fetchAll()
+{
+    if (canFetchMore())
+        fetch(true);
+}
+
+int DataSet::fetch(bool all)
+{
+    Connection &connection = requireConnection();
+    const quint64 id = m_cursorId;
+    const FieldList fields = m_fields;
+    const FormatOptions format = m_format;
+    const int rowsetSize = m_rowsetSize;
+    JobResult result = connection.runKeepingResult(
+        [id, fields, format, rowsetSize, all](Session &session, JobResult &r) {
+            r.cursorId = id;
+            Cursor *cursor = session.cursor(id);
+            if (!cursor)
+                throw DbError(DbError::Kind::Connection, resultLostText());
+            r.rows.reset(fields, format);
+            try {
+                r.exhausted = fetchPackets(*cursor, r.rows, rowsetSize, all);
+            } catch (const DbError &) {
+                session.release(id);
+                throw;
+            }
+            if (r.exhausted) {
+                session.release(id);
+                r.cursorId = 0;
+            }
+        },
+        m_executionMode, true);
+    if (result.error) {
+        // A result that failed or was cancelled half-way ends where it is: the rows that had
+        // arrived stay, no more come.
+        dropCursor();
+        result.exhausted = true;
+    }
+    m_exhausted = result.exhausted;
+    if (m_exhausted)
+        m_cursorId = 0;
+    const qsizetype first = m_rows.rowCount();
+    m_rows.append(std::move(result.rows));
+    const qsizetype added = m_rows.rowCount() - first;
+    if (added > 0)
+        emit rowsAppended(first, first + added - 1);
+    if (result.error)
+        throw *result.error;
+    return int(added);
+}
+
+void DataSet::first()
+{
+    if (!m_active)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Il data set è chiuso."));
+    if (m_rows.rowCount() == 0 && canFetchMore())
+        fetchMore();
+    m_current = m_rows.rowCount() > 0 ? 0 : -1;
+    m_eof = m_rows.rowCount() == 0;
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::next()
+{
+    if (!m_active)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Il data set è chiuso."));
+    if (m_eof)
+        return;
+    if (m_current + 1 >= m_rows.rowCount() && canFetchMore())
+        fetchMore();
+    if (m_current + 1 < m_rows.rowCount()) {
+        ++m_current;
+        emit currentRowChanged(m_current);
+    } else {
+        m_eof = true;
+    }
+}
+
+void DataSet::setCurrentRow(qsizetype row)
+{
+    if (row < 0 || row >= m_rows.rowCount() || row == m_current)
+        return;
+    m_current = row;
+    m_eof = false;
+    emit currentRowChanged(m_current);
+}
+
+QString DataSet::fieldText(int column) const
+{
+    return m_rows.text(m_current, column);
+}
+
+QString DataSet::fieldText(const QString &name) const
+{
+    const int column = fieldIndex(name);
+    if (column < 0)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Campo \"%1\" non trovato.").arg(name));
+    return fieldText(column);
+}
+
+bool DataSet::isNull(int column) const
+{
+    return m_rows.isNull(m_current, column);
+}
+
+QList<QVariant> DataSet::rowValues(qsizetype row) const
+{
+    QList<QVariant> values;
+    values.reserve(m_fields.size());
+    for (int column = 0; column < m_fields.size(); ++column)
+        values.append(boundValue(m_fields.at(column), m_rows.text(row, column), m_rows.isNull(row, column)));
+    return values;
+}
+
+void DataSet::checkWritable(const QString &operation, bool enabled, const QList<QVariant> *values) const
+{
+    if (!m_active)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Il data set è chiuso."));
+    const Connection &connection = requireConnection();
+    if (m_updateOptions.readOnly || connection.options().update.readOnly)
+        throw DbError(DbError::Kind::ReadOnly,
+                      QStringLiteral("Il data set è in sola lettura: %1 non è permesso.").arg(operation));
+    if (!enabled)
+        throw DbError(DbError::Kind::ReadOnly,
+                      QStringLiteral("%1 non è abilitato per questo data set.").arg(operation));
+    if (!m_updateTarget.refusal.isEmpty())
+        throw DbError(DbError::Kind::Usage, m_updateTarget.refusal);
+    if (values && values->size() != m_fields.size())
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("Servono %1 valori, uno per campo; ne sono stati dati %2.")
+                          .arg(m_fields.size())
+                          .arg(values->size()));
+}
+
+void DataSet::writeRow(std::function<BoundStatement(const Quote &)> build)
+{
+    Connection &connection = requireConnection();
+    const bool txReadOnly = connection.options().tx.readOnly;
+    const bool autoReconnect = connection.options().resource.autoReconnect;
+    connection.run(
+        [build, txReadOnly, autoReconnect](Session &session, JobResult &r) {
+            session.withReconnect(autoReconnect, [&] {
+                Backend &backend = session.backend();
+                const Quote quote = [&backend](const QString &name) { return backend.quoteIdentifier(name); };
+                const BoundStatement statement = build(quote);
+                if (statement.sql.isEmpty()) {
+                    r.rowsAffected = 0;
+                    return;
+                }
+                backend.beginTransaction(txReadOnly);
+                try {
+                    const qint64 affected = backend.executeBound(statement.sql, statement.values);
+                    if (affected == 0)
+                        throw DbError(DbError::Kind::Statement,
+                                      QStringLiteral("Riga non trovata: forse è stata modificata o cancellata da un "
+                                                     "altro utente. Nulla è stato scritto."));
+                    if (affected > 1)
+                        throw DbError(DbError::Kind::Statement,
+                                      QStringLiteral("L'istruzione avrebbe interessato %1 righe invece di una. Nulla "
+                                                     "è stato scritto.")
+                                          .arg(affected));
+                    backend.commit();
+                    r.rowsAffected = affected;
+                } catch (const DbError &) {
+                    try {
+                        backend.rollback();
+                    } catch (const DbError &) {
+                        // The first error is the one that explains what happened.
+                    }
+                    throw;
+                }
+            });
+        },
+        m_executionMode, true);
+}
+
+void DataSet::storeRow(const QList<QVariant> &values)
+{
+    m_rows.beginRow();
+    for (const QVariant &value : values) {
+        if (value.isNull())
+            m_rows.addNull();
+        else if (value.typeId() == QMetaType::QByteArray)
+            m_rows.addUtf8(value.toByteArray().toHex().toStdString());
+        else if (value.typeId() == QMetaType::Bool)
+            m_rows.addUtf8(value.toBool() ? "true" : "false");
+        else
+            m_rows.addText(value.toString());
+    }
+    m_rows.endRow();
+}
+
+void DataSet::insertRow(const QList<QVariant> &values)
+{
+    checkWritable(QStringLiteral("l'inserimento"), m_updateOptions.enableInsert, &values);
+    const QString table = m_updateTarget.table;
+    const FieldList fields = m_fields;
+    writeRow([table, fields, values](const Quote &quote) { return buildInsert(table, fields, values, quote); });
+    const qsizetype row = m_rows.rowCount();
+    storeRow(values);
+    emit rowsAppended(row, row);
+}
+
+void DataSet::updateRow(qsizetype row, const QList<QVariant> &values)
+{
+    checkWritable(QStringLiteral("la modifica"), m_updateOptions.enableUpdate, &values);
+    if (row < 0 || row >= m_rows.rowCount())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Riga %1 inesistente.").arg(row));
+    const QString table = m_updateTarget.table;
+    const FieldList fields = m_fields;
+    const QList<QVariant> original = rowValues(row);
+    const bool writeAll = !m_updateOptions.updateChangedFields;
+    writeRow([table, fields, original, values, writeAll](const Quote &quote) {
+        return buildUpdate(table, fields, original, values, writeAll, quote);
+    });
+    storeRow(values);
+    m_rows.moveLastRowTo(row);
+    emit rowChanged(row);
+}
+
+void DataSet::deleteRow(qsizetype row)
+{
+    checkWritable(QStringLiteral("la cancellazione"), m_updateOptions.enableDelete, nullptr);
+    if (row < 0 || row >= m_rows.rowCount())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Riga %1 inesistente.").arg(row));
+    const QString table = m_updateTarget.table;
+    const FieldList fields = m_fields;
+    const QList<QVariant> original = rowValues(row);
+    writeRow([table, fields, original](const Quote &quote) { return buildDelete(table, fields, original, quote); });
+    m_rows.removeRow(row);
+    emit rowsRemoved(row, row);
+    if (m_current >= m_rows.rowCount()) {
+        m_current = m_rows.rowCount() - 1;
+        m_eof = m_rows.rowCount() == 0;
+        emit currentRowChanged(m_current);
+    }
+}
+
+} // namespace dal

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "dal/backend.h"
+#include "dal/connection.h"
+#include "dal/options.h"
+#include "dal/rowstore.h"
+#include "dal/updatesql.h"
+#include "dal/waiter.h"
+#include "dal/worker.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace dal {
+
+// A result of rows read from a connection: its fields, the rows fetched so far, a current row, and
+// an update path that writes rows back to the one table they came from.
+//
+// Rows arrive in packets of the connection's rowset size (500): open() returns once the first
+// packet is in; more come only when asked for (fetchMore, next() past the fetched rows, fetchAll),
+// so a SELECT over millions of rows costs one packet until then.
+//
+// UI-thread object. Every call that reaches the database is synchronous and throws DbError; see
+// Connection for how the wait works. The first packet is part of opened(); later packets are
+// announced by rowsAppended().
+class DataSet : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataSet(QObject *parent = nullptr);
+    ~DataSet() override;
+
+    Connection *connection() const { return m_connection; }
+    void setConnection(Connection *connection);
+
+    ExecutionMode executionMode() const { return m_executionMode; }
+    void setExecutionMode(ExecutionMode mode) { m_executionMode = mode; }
+    UpdateOptions &updateOptions() { return m_updateOptions; }
+    const UpdateOptions &updateOptions() const { return m_updateOptions; }
+
+    // Opening an active data set does nothing. A closed connection is opened first.
+    void open();
+    void close();
+    bool isActive() const { return m_active; }
+
+    const FieldList &fields() const { return m_fields; }
+    int fieldCount() const { return int(m_fields.size()); }
+    // Case-insensitive; -1 when there is no such field.
+    int fieldIndex(const QString &name) const;
+
+    const RowStore &rows() const { return m_rows; }
+    // Rows fetched so far.
+    qsizetype recordCount() const { return m_rows.rowCount(); }
+    // What the engine reported for the statement that opened this data set; -1 when it does not say.
+    qint64 rowsAffected() const { return m_rowsAffected; }
+
+    bool canFetchMore() const { return m_active && !m_exhausted; }
+    // Fetches one more packet; returns how many rows it brought.
+    int fetchMore();
+    void fetchAll();
+
+    void first();
+    void next();
+    bool eof() const { return m_eof; }
+    qsizetype currentRow() const { return m_current; }
+    void setCurrentRow(qsizetype row);
+    // Values of the current row (exact text, empty for NULL).
+    QString fieldText(int column) const;
+    QString fieldText(const QString &name) const;  // throws DbError for an unknown field
+    bool isNull(int column) const;
+
+    // The update path: values bound, never spliced into the text, inside a transaction the layer
+    // starts (read-only when the connection's transaction options say so). Refused with a DbError
+    // (ReadOnly) when this data set's or the connection's update options are read-only, and with a
+    // DbError (Usage) when the rows cannot be traced to one table. A NULL value is an invalid QVariant.
+    void insertRow(const QList<QVariant> &values);
+    void updateRow(qsizetype row, const QList<QVariant> &values);
+    void deleteRow(qsizetype row);
+
+    // Used by Connection when it closes or goes away.
+    void forgetConnection();
+
+signals:
+    void opened();
+    void closed();
+    void rowsAppended(qsizetype first, qsizetype last);
+    void rowChanged(qsizetype row);
+    void rowsRemoved(qsizetype first, qsizetype last);
+    void currentRowChanged(qsizetype row);
+
+protected:
+    // Made and called on the worker thread.
+    using CursorSource = std::function<std::unique_ptr<Cursor>(Backend &)>;
+
+    // Runs source and takes its first result set; a statement that produced none has still run,
+    // and then throws.
+    void openWith(CursorSource source);
+    virtual CursorSource cursorSource() const = 0;
+    // The table the update path writes to; a refusal when there is none.
+    virtual UpdateTarget updateTarget() const;
+    Connection &requireConnection() const;
+    void setRowsAffected(qint64 rows) { m_rowsAffected = rows; }
+
+private:
+    int fetch(bool all);
+    void dropCursor();
+    QList<QVariant> rowValues(qsizetype row) const;
+    void checkWritable(const QString &operation, bool enabled, const QList<QVariant> *values) const;
+    void writeRow(std::function<BoundStatement(const Quote &)> build);
+    void storeRow(const QList<QVariant> &values);
+
+    QPointer<Connection> m_connection;
+    ExecutionMode m_executionMode = ExecutionMode::Blocking;
+    UpdateOptions m_updateOptions;
+    bool m_active = false;
+    FieldList m_fields;
+    FormatOptions m_format;
+    RowStore m_rows;
+    UpdateTarget m_updateTarget;
+    quint64 m_cursorId = 0;
+    bool m_exhausted = true;
+    qint64 m_rowsAffected = -1;
+    qsizetype m_current = -1;
+    bool m_eof = true;
+    int m_rowsetSize = 500;
+};
+
+} // namespace dal

@@ -1,0 +1,292 @@
+#include "dal/updatesql.h"
+
+#include <QStringList>
+
+namespace dal {
+
+namespace {
+
+struct Token
+{
+    enum Kind { Word, Quoted, Number, String, Symbol } kind;
+    QString text;
+
+    bool is(const char *keyword) const
+    {
+        return kind == Word && text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+    }
+    bool isSymbol(QChar c) const { return kind == Symbol && text.size() == 1 && text.at(0) == c; }
+    bool isIdentifier() const { return kind == Word || kind == Quoted; }
+};
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+
+// Splits SQL into tokens, dropping comments and white space; false on an unterminated quote or comment.
+bool tokenize(const QString &sql, QList<Token> &tokens)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return false;
+            i = end + 2;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            qsizetype j = i + 1;
+            for (;;) {
+                if (j >= n)
+                    return false;
+                if (sql.at(j) == close) {
+                    if (close != QLatin1Char(']') && j + 1 < n && sql.at(j + 1) == close) {
+                        j += 2;  // doubled quote inside
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            tokens.append({c == QLatin1Char('\'') ? Token::String : Token::Quoted, sql.mid(i, j + 1 - i)});
+            i = j + 1;
+        } else if (c.isDigit()) {
+            qsizetype j = i;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('.')))
+                ++j;
+            tokens.append({Token::Number, sql.mid(i, j - i)});
+            i = j;
+        } else if (isWordChar(c)) {
+            qsizetype j = i;
+            while (j < n && isWordChar(sql.at(j)))
+                ++j;
+            tokens.append({Token::Word, sql.mid(i, j - i)});
+            i = j;
+        } else {
+            tokens.append({Token::Symbol, QString(c)});
+            ++i;
+        }
+    }
+    return true;
+}
+
+bool isClauseAfterFrom(const Token &t)
+{
+    for (const char *keyword : {"WHERE", "ORDER", "LIMIT", "OFFSET", "FETCH", "ROWS", "FOR"}) {
+        if (t.is(keyword))
+            return true;
+    }
+    return false;
+}
+
+bool isReserved(const Token &t)
+{
+    if (isClauseAfterFrom(t))
+        return true;
+    for (const char *keyword : {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "OUTER", "ON", "USING",
+                                "GROUP", "HAVING", "UNION", "INTERSECT", "EXCEPT", "MINUS", "WINDOW", "AS", "PLAN"}) {
+        if (t.is(keyword))
+            return true;
+    }
+    return false;
+}
+
+UpdateTarget refuse(const QString &reason)
+{
+    return UpdateTarget{{}, QStringLiteral("Impossibile scrivere le righe di questo risultato: %1.").arg(reason)};
+}
+
+} // namespace
+
+UpdateTarget findUpdateTarget(const QString &selectText)
+{
+    QList<Token> t;
+    if (!tokenize(selectText, t))
+        return refuse(QStringLiteral("il testo dell'istruzione non è completo"));
+    while (!t.isEmpty() && t.last().isSymbol(QLatin1Char(';')))
+        t.removeLast();
+    qsizetype i = 0;
+    const auto at = [&](qsizetype k) -> const Token & {
+        static const Token end{Token::Symbol, QString()};
+        return k < t.size() ? t.at(k) : end;
+    };
+    if (!at(i).is("SELECT"))
+        return refuse(QStringLiteral("non è una SELECT"));
+    ++i;
+    if (at(i).is("DISTINCT"))
+        return refuse(QStringLiteral("una SELECT DISTINCT non corrisponde a righe della tabella"));
+    if (at(i).is("ALL"))
+        ++i;
+    while ((at(i).is("TOP") || at(i).is("FIRST") || at(i).is("SKIP")) && at(i + 1).kind == Token::Number)
+        i += 2;
+
+    // The field list: "*" or plain column names, possibly qualified.
+    if (at(i).isSymbol(QLatin1Char('*'))) {
+        ++i;
+    } else {
+        for (;;) {
+            if (!at(i).isIdentifier() || at(i).is("FROM"))
+                return refuse(QStringLiteral("l'elenco dei campi contiene espressioni"));
+            ++i;
+            while (at(i).isSymbol(QLatin1Char('.'))) {
+                if (at(i + 1).isIdentifier() || at(i + 1).isSymbol(QLatin1Char('*')))
+                    i += 2;
+                else
+                    return refuse(QStringLiteral("l'elenco dei campi contiene espressioni"));
+            }
+            if (at(i).isSymbol(QLatin1Char(',')))  {
+                ++i;
+                continue;
+            }
+            if (at(i).is("FROM"))
+                break;
+            return refuse(QStringLiteral("l'elenco dei campi contiene espressioni o alias"));
+        }
+    }
+    if (!at(i).is("FROM"))
+        return refuse(QStringLiteral("manca la clausola FROM"));
+    ++i;
+
+    if (!at(i).isIdentifier() || isReserved(at(i)))
+        return refuse(QStringLiteral("la clausola FROM non nomina una tabella"));
+    QStringList parts{at(i).text};
+    ++i;
+    while (at(i).isSymbol(QLatin1Char('.')) && at(i + 1).isIdentifier()) {
+        parts.append(at(i + 1).text);
+        i += 2;
+    }
+    if (parts.size() > 3)
+        return refuse(QStringLiteral("la clausola FROM non nomina una tabella"));
+    if (at(i).is("AS"))
+        ++i;
+    if (at(i).isIdentifier() && !isReserved(at(i)))
+        ++i;  // alias
+
+    if (i < t.size() && !isClauseAfterFrom(at(i)))
+        return refuse(QStringLiteral("l'istruzione non legge da una sola tabella"));
+
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+        const Token &tok = at(i);
+        if (tok.isSymbol(QLatin1Char('(')))
+            ++depth;
+        else if (tok.isSymbol(QLatin1Char(')')))
+            --depth;
+        else if (tok.isSymbol(QLatin1Char(';')))
+            return refuse(QStringLiteral("il testo contiene più di un'istruzione"));
+        else if (depth == 0
+                 && (tok.is("UNION") || tok.is("INTERSECT") || tok.is("EXCEPT") || tok.is("MINUS") || tok.is("GROUP")
+                     || tok.is("HAVING") || tok.is("WINDOW")))
+            return refuse(QStringLiteral("le righe del risultato non corrispondono a righe della tabella"));
+    }
+    return UpdateTarget{parts.join(QLatin1Char('.')), {}};
+}
+
+QVariant boundValue(const FieldInfo &field, const QString &text, bool isNull)
+{
+    if (isNull)
+        return QVariant();
+    bool ok = false;
+    switch (field.kind) {
+    case FieldKind::Integer: {
+        const qlonglong value = text.toLongLong(&ok);
+        if (ok)
+            return value;
+        break;
+    }
+    case FieldKind::Boolean:
+        if (text == QLatin1String("true") || text == QLatin1String("1"))
+            return true;
+        if (text == QLatin1String("false") || text == QLatin1String("0"))
+            return false;
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+namespace {
+
+void appendWhere(QString &sql, QList<QVariant> &values, const FieldList &fields, const QList<QVariant> &original,
+                 const Quote &quote)
+{
+    QStringList terms;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).kind == FieldKind::Binary)
+            continue;
+        const QVariant &value = original.value(i);
+        if (value.isNull()) {
+            terms.append(quote(fields.at(i).name) + QStringLiteral(" IS NULL"));
+        } else {
+            terms.append(quote(fields.at(i).name) + QStringLiteral(" = ?"));
+            values.append(value);
+        }
+    }
+    if (!terms.isEmpty())
+        sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a.toString() == b.toString();
+}
+
+} // namespace
+
+BoundStatement buildInsert(const QString &table, const FieldList &fields, const QList<QVariant> &values,
+                           const Quote &quote)
+{
+    BoundStatement st;
+    QStringList names;
+    QStringList markers;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        names.append(quote(fields.at(i).name));
+        markers.append(QStringLiteral("?"));
+        st.values.append(values.value(i));
+    }
+    st.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                 .arg(table, names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
+    return st;
+}
+
+BoundStatement buildUpdate(const QString &table, const FieldList &fields, const QList<QVariant> &original,
+                           const QList<QVariant> &values, bool writeAll, const Quote &quote)
+{
+    BoundStatement st;
+    QStringList assignments;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const bool changed = !sameValue(original.value(i), values.value(i));
+        const bool write = changed || (writeAll && fields.at(i).kind != FieldKind::Binary);
+        if (!write)
+            continue;
+        assignments.append(quote(fields.at(i).name) + QStringLiteral(" = ?"));
+        st.values.append(values.value(i));
+    }
+    if (assignments.isEmpty())
+        return st;  // nothing to write
+    st.sql = QStringLiteral("UPDATE %1 SET %2").arg(table, assignments.join(QStringLiteral(", ")));
+    appendWhere(st.sql, st.values, fields, original, quote);
+    return st;
+}
+
+BoundStatement buildDelete(const QString &table, const FieldList &fields, const QList<QVariant> &original,
+                           const Quote &quote)
+{
+    BoundStatement st;
+    st.sql = QStringLiteral("DELETE FROM %1").arg(table);
+    appendWhere(st.sql, st.values, fields, original, quote);
+    return st;
+}
+
+} // namespace dal

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "dal/backend.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QThread;
+
+namespace dal {
+
+class PendingWork;
+
+using BackendFactory = std::function<std::unique_ptr<Backend>(const QString &driverId)>;
+
+// What one job hands back to the calling thread. Only values cross: rows, columns, counts, texts.
+struct JobResult
+{
+    std::optional<DbError> error;
+    quint64 cursorId = 0;     // the worker-side cursor a data set keeps for its next packets
+    FieldList fields;
+    RowStore rows;
+    bool exhausted = true;
+    qint64 rowsAffected = -1;
+    QString text;
+};
+
+// Serialises Backend::cancel(), called from the UI thread, against the worker starting, freeing or
+// reusing statements. A cancel reaches the backend only while a cancellable job runs, so a late
+// Cancel press never hits the next statement; it is also recorded, because some engines let a
+// cancelled statement end normally and it must still be reported as aborted.
+class CancelGate
+{
+public:
+    // UI thread.
+    void cancel(quint64 token);  // 0: whatever runs now
+    bool canCancel() const;
+
+    // Worker thread.
+    void setTarget(Backend *backend);
+    bool begin(quint64 token, bool cancellable);  // false: cancelled before it started
+    bool end();                                   // true: a cancel was requested while it ran
+    bool cancelRequested() const;
+
+private:
+    mutable std::mutex m_mutex;
+    Backend *m_target = nullptr;
+    bool m_running = false;
+    bool m_requested = false;
+    quint64 m_runningToken = 0;
+    quint64 m_lastStarted = 0;
+    quint64 m_cancelBeforeStart = 0;
+};
+
+// The worker thread's side of a connection: the backend and the cursors of open data sets.
+// Every member is used on the worker thread only.
+class Session
+{
+public:
+    Session(CancelGate &gate, BackendFactory factory);
+    ~Session();
+
+    // Throws DbError when no connection is open.
+    Backend &backend();
+    bool isOpen() const;
+    // A fresh backend for the settings' driver, opened; the previous one is closed first.
+    void connect(const ConnectionSettings &settings);
+    void disconnect();
+    // A backend of that kind for rules that need no open connection (identifier quoting).
+    Backend &ruleBackend(const QString &driverId);
+
+    quint64 adopt(std::unique_ptr<Cursor> cursor);
+    Cursor *cursor(quint64 id);
+    // Moves a cursor to the list freed once the running job has left the cancel gate.
+    void release(quint64 id);
+    void retire(std::unique_ptr<Cursor> cursor);
+    void freeRetired();
+
+    bool cancelRequested() const { return m_gate.cancelRequested(); }
+
+    // Runs body; when it fails because the link was lost and automatic reconnection is on, reopens
+    // the connection once with the same settings and runs body again. Cursors of other data sets
+    // die with the old link.
+    template <typename F>
+    auto withReconnect(bool autoReconnect, F &&body) -> decltype(body())
+    {
+        try {
+            return body();
+        } catch (const DbError &error) {
+            if (!autoReconnect || error.kind() == DbError::Kind::Cancelled || cancelRequested() || !reopenIfLinkLost())
+                throw;
+        }
+        if (cancelRequested())
+            throw DbError(DbError::Kind::Cancelled, operationAbortedText());
+        return body();
+    }
+
+    int reconnects() const { return m_reconnects; }
+
+private:
+    bool reopenIfLinkLost();
+    void dropCursors();
+
+    CancelGate &m_gate;
+    BackendFactory m_factory;
+    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<Backend> m_ruleBackend;
+    ConnectionSettings m_settings;
+    std::map<quint64, std::unique_ptr<Cursor>> m_cursors;
+    std::vector<std::unique_ptr<Cursor>> m_retired;
+    quint64 m_nextCursorId = 1;
+    int m_reconnects = 0;
+};
+
+// One thread per connection that owns the backend (Qt SQL connections and client handles are bound
+// to the thread that made them) and runs jobs in the order they were queued.
+class Worker
+{
+public:
+    using Job = std::function<void(Session &, JobResult &)>;
+
+    struct Ticket
+    {
+        quint64 token = 0;
+        std::mutex mutex;
+        std::condition_variable doneChanged;
+        bool done = false;
+        JobResult result;
+        PendingWork *notify = nullptr;  // guarded by mutex; told through a queued call
+    };
+
+    explicit Worker(BackendFactory factory);
+    ~Worker();  // runs what is queued, frees the session on the worker thread, joins
+
+    // Queues a job; its end is reported through the ticket.
+    void submit(Job job, bool cancellable, std::shared_ptr<Ticket> ticket);
+    // Queues a job nobody waits for (freeing a cursor).
+    void post(Job job, quint64 token);
+
+    CancelGate &gate() { return m_gate; }
+
+private:
+    struct Item
+    {
+        Job job;
+        bool cancellable = false;
+        quint64 token = 0;
+        std::shared_ptr<Ticket> ticket;
+    };
+    void loop();
+    void runItem(Session &session, Item &item);
+
+    BackendFactory m_factory;
+    CancelGate m_gate;
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;
+    std::deque<Item> m_queue;
+    bool m_stopping = false;
+    QThread *m_thread = nullptr;
+};
+
+} // namespace dal

@@ -1,0 +1,705 @@
+#include "dal/backends/firebirdbackend.h"
+#include "tests/testlib/testservers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+using dal::Backend;
+using dal::DbError;
+using dal::FieldKind;
+using dal::RowStore;
+
+Q_DECLARE_METATYPE(dal::FieldKind)
+
+#define FB_TRY(statement)                                                                           \
+    do {                                                                                            \
+        try {                                                                                       \
+            statement;                                                                              \
+        } catch (const DbError &error_) {                                                           \
+            QFAIL(qPrintable(QStringLiteral("Firebird error: ") + error_.message()));               \
+        }                                                                                           \
+    } while (false)
+
+namespace {
+
+struct Result
+{
+    dal::FieldList fields;
+    RowStore rows;
+    qint64 affected = -1;
+};
+
+Result run(Backend &backend, const QString &sql, const dal::FormatOptions &format = {})
+{
+    auto cursor = backend.execute(sql);
+    Result result;
+    result.fields = cursor->fields();
+    result.affected = cursor->rowsAffected();
+    result.rows.reset(result.fields, format);
+    while (cursor->fetch(result.rows, 500) == 500) {
+    }
+    return result;
+}
+
+QString scalar(Backend &backend, const QString &sql)
+{
+    const Result result = run(backend, sql);
+    return result.rows.rowCount() > 0 ? result.rows.text(0, 0) : QStringLiteral("<no row>");
+}
+
+dal::ParamList params(const QString &database, const QString &user, const QString &password)
+{
+    dal::ParamList list;
+    list.add(QStringLiteral("Database"), database);
+    list.add(QStringLiteral("User_Name"), user);
+    list.add(QStringLiteral("Password"), password);
+    return list;
+}
+
+std::unique_ptr<Backend> openWith(const dal::ParamList &list, const dal::FormatOptions &format = {})
+{
+    auto backend = dal::createFirebirdBackend();
+    dal::ConnectionSettings settings;
+    settings.driverId = QStringLiteral("IB");
+    settings.params = list;
+    settings.format = format;
+    backend->open(settings);
+    return backend;
+}
+
+// The test server of scripts/services.sh, reached through the "host/port:path" form.
+QString serverDatabase()
+{
+    return testservers::env("QUILLON_TEST_FB_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char('/')
+           + testservers::env("QUILLON_TEST_FB_PORT", QStringLiteral("53050")) + QLatin1Char(':')
+           + testservers::env("QUILLON_TEST_FB_DB", testservers::servicesDir() + QStringLiteral("/fb/data/quillon.fdb"));
+}
+
+dal::ParamList serverParams(const QString &password = {})
+{
+    return params(serverDatabase(), testservers::env("QUILLON_TEST_FB_USER", QStringLiteral("QUILLON")),
+                  password.isNull() ? testservers::env("QUILLON_TEST_FB_PASSWORD", QStringLiteral("quillon_pw")) : password);
+}
+
+qint64 residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestFirebirdBackend : public QObject
+{
+    Q_OBJECT
+
+    QString m_path;
+    QStringList m_createdFiles;
+    QTemporaryDir m_runtime;
+
+    std::unique_ptr<Backend> openEmbedded(const dal::FormatOptions &format = {})
+    {
+        return openWith(params(m_path, QStringLiteral("SYSDBA"), QString()), format);
+    }
+
+    QString freshDatabase(const QString &name)
+    {
+        const QString path = testservers::createFirebirdDatabase(name);
+        if (!path.isEmpty())
+            m_createdFiles.append(path);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!qEnvironmentVariableIsEmpty("QUILLON_FB_LOCK_CHILD"))
+            return;  // a child of setsAPrivateLockFolderWhenNoneIsGiven: no shared lock folder, no fixtures
+        QVERIFY(m_runtime.isValid());
+        testservers::exportClientEnvironment();
+        m_path = freshDatabase(QStringLiteral("tst_firebirdbackend.fdb"));
+        QVERIFY2(!m_path.isEmpty(), "isql-fb could not create the test database in the Firebird test folder");
+        auto backend = openEmbedded();
+        FB_TRY(run(*backend, QStringLiteral(
+            "CREATE TABLE t_types (id INTEGER NOT NULL PRIMARY KEY, amount NUMERIC(18,4), c4 VARCHAR(4), "
+            "c5 CHAR(5), tx BLOB SUB_TYPE TEXT, bl BLOB SUB_TYPE BINARY, d DATE, ts TIMESTAMP, ok BOOLEAN, "
+            "big VARCHAR(9000) CHARACTER SET WIN1252 DEFAULT 'x', raw CHAR(4) CHARACTER SET OCTETS, gen INTEGER GENERATED BY DEFAULT AS IDENTITY)")));
+        FB_TRY(run(*backend, QStringLiteral("CREATE TABLE t_rows (id INTEGER, name VARCHAR(20))")));
+        FB_TRY(run(*backend, QStringLiteral("CREATE TABLE t_blobs (id INTEGER, tu BLOB SUB_TYPE TEXT, "
+                                            "tw BLOB SUB_TYPE TEXT CHARACTER SET WIN1252, bl BLOB SUB_TYPE BINARY)")));
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString &file : std::as_const(m_createdFiles))
+            QFile::remove(file);
+    }
+
+    void opensEmbeddedOrThroughTheServer_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("plain path: embedded") << false << QString();
+        QTest::newRow("host/port:path: server") << true << QStringLiteral("TCPv4");
+    }
+    void opensEmbeddedOrThroughTheServer()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, protocol);
+        std::unique_ptr<Backend> backend;
+        FB_TRY(backend = server ? openWith(serverParams()) : openEmbedded());
+        QVERIFY(backend->isOpen());
+        QVERIFY(backend->isAlive());
+        Result result;
+        FB_TRY(result = run(*backend, QStringLiteral("SELECT MON$REMOTE_PROTOCOL, CURRENT_USER FROM MON$ATTACHMENTS "
+                                                     "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")));
+        QCOMPARE(result.rows.isNull(0, 0), protocol.isEmpty());
+        QCOMPARE(result.rows.text(0, 0), protocol);
+        QCOMPARE(result.rows.text(0, 1), server ? QStringLiteral("QUILLON") : QStringLiteral("SYSDBA"));
+        backend->close();
+        QVERIFY(!backend->isOpen());
+        QVERIFY(!backend->isAlive());
+        QVERIFY_THROWS_EXCEPTION(DbError, backend->execute(QStringLiteral("SELECT 1 FROM RDB$DATABASE")));
+    }
+
+    void failedConnectsAreFastAndClear_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected");
+        const QString missing = testservers::firebirdDir() + QStringLiteral("/no-such-file.fdb");
+        QTest::newRow("missing file") << missing << QStringLiteral("secret_pw_1") << QStringLiteral("No such file or directory");
+        QTest::newRow("wrong password") << serverDatabase() << QStringLiteral("secret_pw_2")
+                                        << QStringLiteral("Your user name and password are not defined");
+        QTest::newRow("closed port")
+            << QStringLiteral("127.0.0.1/%1:/tmp/x.fdb").arg(testservers::closedPort()) << QStringLiteral("secret_pw_3")
+            << QStringLiteral("Unable to complete network request to host \"127.0.0.1\"");
+    }
+    void failedConnectsAreFastAndClear()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, password);
+        QFETCH(QString, expected);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            openWith(params(database, QStringLiteral("QUILLON"), password));
+            QFAIL("the connect succeeded");
+        } catch (const DbError &error) {
+            QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
+            QVERIFY2(!error.message().contains(password), qPrintable(error.message()));
+            QCOMPARE(error.kind(), DbError::Kind::Connection);
+        }
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void describesColumnsAndReturnsTheirValuesExactly()
+    {
+        auto backend = openEmbedded();
+        const QString text = QStringLiteral("Grüße 日本語 ✓ 😀 tab\there CR\rLF\nend");
+        const QByteArray binary = QByteArray::fromHex("00ff100d0a");
+        FB_TRY(run(*backend, QStringLiteral("DELETE FROM t_types")));
+        qint64 inserted = 0;
+        FB_TRY(inserted = backend->executeBound(
+                   QStringLiteral("INSERT INTO t_types (id, amount, c4, c5, tx, bl, d, ts, ok, raw) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {1, QStringLiteral("12345678901234.5678"), QStringLiteral("äöüß"), QStringLiteral("äb"), text,
+                    binary, QStringLiteral("2024-02-29"), QStringLiteral("2024-02-29 13:45:56.789"), true,
+                    QByteArray("ab\0c", 4)}));
+        QCOMPARE(inserted, 1);
+        FB_TRY(run(*backend, QStringLiteral("INSERT INTO t_types (id, c4, c5) VALUES (2, '', 'xy')")));
+
+        dal::FormatOptions untrimmed;
+        untrimmed.strsTrim = false;
+        Result result;
+        FB_TRY(result = run(*backend, QStringLiteral("SELECT * FROM t_types ORDER BY id"), untrimmed));
+        const QList<std::tuple<QString, FieldKind, int>> expected{
+            {"ID", FieldKind::Integer, 0},   {"AMOUNT", FieldKind::Float, 0},    {"C4", FieldKind::Text, 4},
+            {"C5", FieldKind::Text, 5},      {"TX", FieldKind::LongText, 0},     {"BL", FieldKind::Binary, 0},
+            {"D", FieldKind::Date, 0},       {"TS", FieldKind::DateTime, 0},     {"OK", FieldKind::Boolean, 0},
+            {"BIG", FieldKind::LongText, 9000}, {"RAW", FieldKind::Binary, 4},   {"GEN", FieldKind::Integer, 0}};
+        QCOMPARE(result.fields.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(result.fields.at(i).name, std::get<0>(expected.at(i)));
+            QCOMPARE(result.fields.at(i).kind, std::get<1>(expected.at(i)));
+            QCOMPARE(result.fields.at(i).size, std::get<2>(expected.at(i)));
+        }
+        const QStringList first{"1", "12345678901234.5678", "äöüß", "äb   ", text, "00ff100d0a", "2024-02-29",
+                                "2024-02-29 13:45:56.789", "true", "x", "61620063"};
+        for (int column = 0; column < first.size(); ++column)
+            QCOMPARE(result.rows.text(0, column), first.at(column));
+        QVERIFY(!result.rows.isNull(1, 2));  // '' stays an empty string
+        QCOMPARE(result.rows.text(1, 2), QString());
+        QCOMPARE(result.rows.text(1, 3), QStringLiteral("xy   "));  // padded to 5 characters, never to 20 bytes
+        QVERIFY(result.rows.isNull(1, 4));
+
+        QStringList wide;
+        for (int i = 1; i <= 40; ++i)
+            wide.append(QStringLiteral("%1 AS c%1").arg(i));
+        FB_TRY(result = run(*backend, QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(wide.join(QStringLiteral(", ")))));
+        QCOMPARE(result.fields.size(), 40);  // more columns than the first describe call had room for
+        QCOMPARE(result.fields.at(39).name, QStringLiteral("C40"));
+        QCOMPARE(result.rows.text(0, 39), QStringLiteral("40"));
+
+        FB_TRY(result = run(*backend, QStringLiteral("SELECT c5 FROM t_types ORDER BY id")));
+        QCOMPARE(result.rows.text(0, 0), QStringLiteral("äb"));  // trailing spaces go with StrsTrim
+        QCOMPARE(result.rows.text(1, 0), QStringLiteral("xy"));
+    }
+
+    void bindsBlobsOfAnyLength()
+    {
+        auto backend = openEmbedded();
+        QString longText;
+        for (int i = 0; i < 20000; ++i)
+            longText += QStringLiteral("ä%1\t").arg(i % 10);  // about 80 KB of UTF-8, beyond one segment
+        QByteArray bytes(70000, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7);
+        FB_TRY(backend->executeBound(QStringLiteral("INSERT INTO t_blobs VALUES (?, ?, ?, ?)"),
+                                     {1, longText, QStringLiteral("äöü€"), bytes}));
+        Result result;
+        FB_TRY(result = run(*backend, QStringLiteral("SELECT tu, tw, bl, CHAR_LENGTH(tu), OCTET_LENGTH(tw) FROM t_blobs")));
+        QCOMPARE(result.rows.text(0, 0), longText);
+        QCOMPARE(result.rows.text(0, 1), QStringLiteral("äöü€"));
+        QCOMPARE(result.rows.text(0, 2), QString::fromLatin1(bytes.toHex()));
+        QCOMPARE(result.rows.text(0, 3), QString::number(longText.size()));
+        QCOMPARE(result.rows.text(0, 4), QStringLiteral("4"));  // stored as WIN1252, one byte a character
+    }
+
+    void formatsValuesAsTheirExactText_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("isNull");
+        const auto row = [](const char *name, const char *expression, const char *expected, bool isNull = false) {
+            QTest::newRow(name) << QString::fromUtf8(expression) << QString::fromUtf8(expected) << isNull;
+        };
+        row("numeric(18,4)", "CAST(12345678901234.5678 AS NUMERIC(18,4))", "12345678901234.5678");
+        row("numeric keeps trailing zeros", "CAST(1.5 AS NUMERIC(18,4))", "1.5000");
+        row("small negative", "CAST(-0.0005 AS NUMERIC(18,4))", "-0.0005");
+        row("most negative bigint scaled", "CAST(-922337203685477.5808 AS NUMERIC(18,4))", "-922337203685477.5808");
+        row("numeric on smallint", "CAST(-12.3 AS NUMERIC(4,2))", "-12.30");
+        row("decimal on integer", "CAST(1234567.891 AS DECIMAL(9,3))", "1234567.891");
+        row("zero with scale", "CAST(0 AS NUMERIC(10,2))", "0.00");
+        row("bigint", "CAST(9223372036854775807 AS BIGINT)", "9223372036854775807");
+        row("double", "CAST(0.1 AS DOUBLE PRECISION)", "0.1");
+        row("float", "CAST(3.14 AS FLOAT)", "3.14");
+        row("date", "DATE '2024-02-29'", "2024-02-29");
+        row("old date", "DATE '0001-01-01'", "0001-01-01");
+        row("time", "TIME '13:45:56'", "13:45:56");
+        row("time with tenth of ms", "CAST('13:45:56.1234' AS TIME)", "13:45:56.1234");
+        row("timestamp with ms", "TIMESTAMP '2024-02-29 13:45:56.789'", "2024-02-29 13:45:56.789");
+        row("true", "TRUE", "true");
+        row("false", "1 = 2", "false");
+        row("binary literal", "x'00FF100D0A'", "00ff100d0a");
+        row("text blob", "CAST('a' || ASCII_CHAR(9) || 'b' AS BLOB SUB_TYPE TEXT)", "a\tb");
+        row("text blob of another charset", "CAST(CAST('äöü€' AS VARCHAR(10) CHARACTER SET WIN1252) AS BLOB SUB_TYPE TEXT "
+            "CHARACTER SET WIN1252)", "äöü€");
+        row("empty string", "''", "");
+        row("null", "CAST(NULL AS VARCHAR(3))", "", true);
+    }
+    void formatsValuesAsTheirExactText()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, expected);
+        QFETCH(bool, isNull);
+        auto backend = openEmbedded();
+        Result result;
+        FB_TRY(result = run(*backend, QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(expression)));
+        QCOMPARE(result.rows.rowCount(), 1);
+        QCOMPARE(result.rows.isNull(0, 0), isNull);
+        QCOMPARE(result.rows.text(0, 0), expected);
+    }
+
+    void sendsStatementTextUnchanged_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("values");
+        // The engine's own record of the running statement is the last column: it must equal the text.
+        const QString tail = QStringLiteral(" FROM MON$STATEMENTS s WHERE s.MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                                            "AND s.MON$STATE = 1");
+        QTest::newRow("markers in literals")
+            << QStringLiteral("SELECT ':x', '&x', '!x', '?', s.MON$SQL_TEXT") + tail
+            << QStringList{":x", "&x", "!x", "?"};
+        QTest::newRow("markers in comments")
+            << QStringLiteral("SELECT 'a' /* :y ? &z !w */, s.MON$SQL_TEXT -- what? :c &d\n") + tail
+            << QStringList{"a"};
+        QTest::newRow("tab and line ends")
+            << QStringLiteral("SELECT\t'x'\r\n, s.MON$SQL_TEXT") + tail << QStringList{"x"};
+    }
+    void sendsStatementTextUnchanged()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, values);
+        auto backend = openEmbedded();
+        Result result;
+        FB_TRY(result = run(*backend, sql));
+        QCOMPARE(result.rows.rowCount(), 1);
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(result.rows.text(0, i), values.at(i));
+        QCOMPARE(result.rows.text(0, int(values.size())), sql);
+    }
+
+    void reportsRowsAffectedAndRefusesSeveralStatements()
+    {
+        auto backend = openEmbedded();
+        const QList<std::pair<QString, qint64>> steps{
+            {"DELETE FROM t_rows", 0},
+            {"INSERT INTO t_rows SELECT RDB$TYPE, 'n' FROM RDB$TYPES ROWS 3", 3},
+            {"UPDATE t_rows SET name = name", 3},
+            {"UPDATE t_rows SET name = 'x' WHERE 1 = 0", 0},
+            {"DELETE FROM t_rows ROWS 1", 1},
+            {"SELECT * FROM t_rows", -1},
+            {"CREATE TABLE t_ddl (a INTEGER)", 0},
+            {"DROP TABLE t_ddl", 0},
+            {"INSERT INTO t_rows VALUES (9, 'r') RETURNING id", 1},
+            {"DELETE FROM t_rows WHERE id = 9", 1},
+        };
+        for (const auto &[sql, affected] : steps) {
+            Result result;
+            FB_TRY(result = run(*backend, sql));
+            QVERIFY2(result.affected == affected, qPrintable(sql + QStringLiteral(": ") + QString::number(result.affected)));
+        }
+        QCOMPARE(scalar(*backend, QStringLiteral("SELECT COUNT(*) FROM t_rows")), QStringLiteral("2"));
+
+        try {
+            run(*backend, QStringLiteral("SELECT 1 FROM RDB$DATABASE; SELECT 2 FROM RDB$DATABASE"));
+            QFAIL("two statements ran as one");
+        } catch (const DbError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("Token unknown")), qPrintable(error.message()));
+        }
+        QCOMPARE(scalar(*backend, QStringLiteral("SELECT 1 FROM RDB$DATABASE")), QStringLiteral("1"));
+    }
+
+    void streamsLargeResultsPacketByPacket_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("embedded") << false;
+        QTest::newRow("server") << true;
+    }
+    void streamsLargeResultsPacketByPacket()
+    {
+        QFETCH(bool, server);
+        std::unique_ptr<Backend> backend;
+        FB_TRY(backend = server ? openWith(serverParams()) : openEmbedded());
+        const QString sql = QStringLiteral(
+            "WITH RECURSIVE r (n) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT n + 1 FROM r WHERE n < 1000) "
+            "SELECT a.n * 1000 + b.n, 'row ' || (a.n * 1000 + b.n) || ' of a million' FROM r a CROSS JOIN r b");
+        const qint64 before = residentBytes();
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<dal::Cursor> cursor;
+        FB_TRY(cursor = backend->execute(sql));
+        RowStore packet;
+        packet.reset(cursor->fields());
+        int got = 0;
+        FB_TRY(got = cursor->fetch(packet, 500));
+        const qint64 firstPacketMs = clock.elapsed();
+        QCOMPARE(got, 500);
+        QVERIFY2(firstPacketMs < 1000, qPrintable(QString::number(firstPacketMs)));
+        const qint64 afterFirst = residentBytes();
+        qint64 total = got;
+        qint64 peak = afterFirst;
+        while (got == 500) {
+            packet.reset(cursor->fields());
+            FB_TRY(got = cursor->fetch(packet, 500));
+            total += got;
+            if (total % 100000 == 0)
+                peak = std::max(peak, residentBytes());
+        }
+        QCOMPARE(total, 1000000);
+        qInfo("first packet after %lld ms, all rows after %lld ms; resident %lld MiB before, +%lld MiB after the "
+              "first packet, +%lld MiB at most while reading all",
+              firstPacketMs, clock.elapsed(), before >> 20, (afterFirst - before) >> 20, (peak - before) >> 20);
+        // Had the rows been cached they would take well over 100 MiB.
+        QVERIFY2(afterFirst - before < 16 << 20, qPrintable(QString::number(afterFirst - before)));
+        QVERIFY2(peak - before < 32 << 20, qPrintable(QString::number(peak - before)));
+    }
+
+    void cancelStopsALongStatementWithinASecond_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("sql");
+        const QString crossJoin = QStringLiteral("SELECT COUNT(*) FROM RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d");
+        QTest::newRow("embedded cross join") << false << crossJoin;
+        QTest::newRow("server cross join") << true << crossJoin;
+        QTest::newRow("embedded recursive CTE")
+            << false
+            << QStringLiteral("WITH RECURSIVE r (n) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT n + 1 FROM r "
+                              "WHERE n < 1000) SELECT COUNT(*) FROM r a, r b, r c, r d");
+    }
+    void cancelStopsALongStatementWithinASecond()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, sql);
+        std::unique_ptr<Backend> backend;
+        FB_TRY(backend = server ? openWith(serverParams()) : openEmbedded());
+        QVERIFY(backend->canCancel());
+        std::atomic<qint64> cancelledAt{0};
+        QElapsedTimer clock;
+        clock.start();
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            cancelledAt = clock.elapsed();
+            backend->cancel();
+        });
+        QString outcome = QStringLiteral("finished without an error");
+        DbError::Kind kind = DbError::Kind::Usage;
+        try {
+            run(*backend, sql);
+        } catch (const DbError &error) {
+            outcome = error.message();
+            kind = error.kind();
+        }
+        const qint64 stoppedAt = clock.elapsed();
+        canceller.join();
+        QCOMPARE(outcome, dal::operationAbortedText());
+        QCOMPARE(kind, DbError::Kind::Cancelled);
+        QVERIFY2(cancelledAt > 0 && stoppedAt - cancelledAt < 1000,
+                 qPrintable(QStringLiteral("stopped %1 ms after the cancel").arg(stoppedAt - cancelledAt)));
+        qInfo("stopped %lld ms after the cancel", stoppedAt - cancelledAt.load());
+        QCOMPARE(scalar(*backend, QStringLiteral("SELECT 1 FROM RDB$DATABASE")), QStringLiteral("1"));
+        QVERIFY(backend->isAlive());
+    }
+
+    void isAliveFailsOnceTheAttachmentIsDeleted_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("server") << true;
+        QTest::newRow("embedded") << false;
+    }
+    void isAliveFailsOnceTheAttachmentIsDeleted()
+    {
+        QFETCH(bool, server);
+        std::unique_ptr<Backend> victim;
+        std::unique_ptr<Backend> killer;
+        FB_TRY(victim = server ? openWith(serverParams()) : openEmbedded());
+        FB_TRY(killer = server ? openWith(serverParams()) : openEmbedded());
+        QVERIFY(victim->isAlive());
+        QString id;
+        FB_TRY(id = scalar(*victim, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")));
+        qint64 deleted = 0;
+        FB_TRY(deleted = killer->executeBound(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?"),
+                                              {id.toLongLong()}));
+        QCOMPARE(deleted, 1);
+        QVERIFY(!victim->isAlive());
+        try {
+            run(*victim, QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+            QFAIL("a deleted attachment still ran a statement");
+        } catch (const DbError &error) {
+            QCOMPARE(error.kind(), DbError::Kind::Connection);
+        }
+        victim->close();  // must not throw or hang on a dead attachment
+        QVERIFY(killer->isAlive());
+    }
+
+    void closeEndsTheAttachmentWhileACursorIsOpen()
+    {
+        auto observer = openEmbedded();
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0");
+        QString before;
+        FB_TRY(before = scalar(*observer, count));
+        auto backend = openEmbedded();
+        std::unique_ptr<dal::Cursor> cursor;
+        FB_TRY(cursor = backend->execute(QStringLiteral("SELECT RDB$TYPE_NAME FROM RDB$TYPES")));
+        RowStore rows;
+        rows.reset(cursor->fields());
+        FB_TRY(cursor->fetch(rows, 10));
+        QCOMPARE(scalar(*observer, count), QString::number(before.toInt() + 1));
+        backend->close();  // the cursor's open transaction must not keep the attachment alive
+        QCOMPARE(scalar(*observer, count), before);
+        QVERIFY_THROWS_EXCEPTION(DbError, cursor->fetch(rows, 10));
+        cursor.reset();
+        FB_TRY(backend = openEmbedded());
+        QCOMPARE(scalar(*backend, QStringLiteral("SELECT 1 FROM RDB$DATABASE")), QStringLiteral("1"));
+    }
+
+    // Runs this test binary again without FIREBIRD_LOCK: the child opens a file of its own embedded.
+    void setsAPrivateLockFolderWhenNoneIsGiven()
+    {
+        const QByteArray childFile = qgetenv("QUILLON_FB_LOCK_CHILD");
+        if (!childFile.isEmpty()) {
+            QVERIFY(qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"));
+            FB_TRY(openWith(params(QString::fromLocal8Bit(childFile), QStringLiteral("SYSDBA"), QString())));
+            const QString folder = qEnvironmentVariable("FIREBIRD_LOCK");
+            QVERIFY(!folder.isEmpty());
+            const QFileInfo info(folder);
+            QVERIFY(info.isDir() && info.isWritable());
+            QCOMPARE(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                     QFile::Permissions());
+            QVERIFY2(QDir(folder).entryList(QDir::Files).size() > 0, qPrintable(folder));  // the engine's lock files
+            return;
+        }
+        const QString path = freshDatabase(QStringLiteral("tst_firebirdbackend_lock.fdb"));
+        QVERIFY(!path.isEmpty());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("FIREBIRD_LOCK"));
+        environment.insert(QStringLiteral("QUILLON_FB_LOCK_CHILD"), path);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("setsAPrivateLockFolderWhenNoneIsGiven")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+        QVERIFY(QFileInfo(m_runtime.path() + QStringLiteral("/firebird-lock")).isDir());
+    }
+
+    void tablesListsOnlyOrdinaryTables()
+    {
+        const QString path = freshDatabase(QStringLiteral("tst_firebirdbackend_catalogue.fdb"));
+        QVERIFY(!path.isEmpty());
+        std::unique_ptr<Backend> backend;
+        FB_TRY(backend = openWith(params(path, QStringLiteral("SYSDBA"), QString())));
+        for (const char *sql : {"CREATE TABLE zeta (a INTEGER)", "CREATE TABLE \"Mixed Case\" (a INTEGER)",
+                                "CREATE VIEW v_zeta AS SELECT a FROM zeta",
+                                "CREATE GLOBAL TEMPORARY TABLE gtt (a INTEGER) ON COMMIT PRESERVE ROWS"})
+            FB_TRY(run(*backend, QString::fromLatin1(sql)));
+        std::unique_ptr<dal::Cursor> cursor;
+        FB_TRY(cursor = backend->tables());
+        RowStore rows;
+        rows.reset(cursor->fields());
+        cursor->fetch(rows, 100);
+        QCOMPARE(cursor->fields().at(3).name, QStringLiteral("TABLE_NAME"));
+        QCOMPARE(rows.rowCount(), 2);
+        const QStringList first{"1", "", "", "Mixed Case", "TABLE", "MYSELF"};
+        const QStringList second{"2", "", "", "ZETA", "TABLE", "MYSELF"};
+        for (int column = 0; column < 6; ++column) {
+            QCOMPARE(rows.text(0, column), first.at(column));
+            QCOMPARE(rows.text(1, column), second.at(column));
+        }
+        QVERIFY(!rows.isNull(0, 2));  // SCHEMA_NAME is empty text, not NULL
+    }
+
+    void fieldsDescribesTheDeclaredColumns()
+    {
+        auto backend = openEmbedded();
+        std::unique_ptr<dal::Cursor> cursor;
+        FB_TRY(cursor = backend->fields(QStringLiteral("t_types")));  // a bare name reads as the engine does
+        RowStore rows;
+        rows.reset(cursor->fields());
+        cursor->fetch(rows, 100);
+        QCOMPARE(rows.rowCount(), 12);
+        const auto line = [&](int row) {
+            QStringList values;
+            for (int column = 3; column < rows.columnCount(); ++column)
+                values.append(rows.isNull(row, column) ? QStringLiteral("<null>") : rows.text(row, column));
+            return values.join(QLatin1Char('|'));
+        };
+        QCOMPARE(line(0), QStringLiteral("T_TYPES|ID|1|Integer|integer|NotNull,PrimaryKey|10|0|<null>"));
+        QCOMPARE(line(1), QStringLiteral("T_TYPES|AMOUNT|2|Float|numeric(18,4)|Nullable|18|4|<null>"));
+        QCOMPARE(line(2), QStringLiteral("T_TYPES|C4|3|Text|varchar(4)|Nullable|<null>|<null>|4"));
+        QCOMPARE(line(3), QStringLiteral("T_TYPES|C5|4|Text|char(5)|Nullable|<null>|<null>|5"));
+        QCOMPARE(line(4), QStringLiteral("T_TYPES|TX|5|LongText|blob sub_type text|Nullable|<null>|<null>|<null>"));
+        QCOMPARE(line(5), QStringLiteral("T_TYPES|BL|6|Binary|blob sub_type binary|Nullable|<null>|<null>|<null>"));
+        QCOMPARE(line(6), QStringLiteral("T_TYPES|D|7|Date|date|Nullable|<null>|<null>|<null>"));
+        QCOMPARE(line(7), QStringLiteral("T_TYPES|TS|8|DateTime|timestamp|Nullable|<null>|<null>|<null>"));
+        QCOMPARE(line(8), QStringLiteral("T_TYPES|OK|9|Boolean|boolean|Nullable|<null>|<null>|<null>"));
+        QCOMPARE(line(9), QStringLiteral("T_TYPES|BIG|10|LongText|varchar(9000)|Nullable,Default|<null>|<null>|9000"));
+        QCOMPARE(line(10), QStringLiteral("T_TYPES|RAW|11|Binary|char(4) character set octets|Nullable|<null>|<null>|4"));
+        QCOMPARE(line(11), QStringLiteral("T_TYPES|GEN|12|Integer|integer|NotNull,AutoIncrement|10|0|<null>"));
+
+        FB_TRY(cursor = backend->fields(QStringLiteral("no_such_table")));
+        rows.reset(cursor->fields());
+        QCOMPARE(cursor->fetch(rows, 100), 0);
+    }
+
+    void awkwardNamesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("double quote") << QStringLiteral("a\"b") << QStringLiteral("c\"\"d");
+        QTest::newRow("spaces") << QStringLiteral("with space") << QStringLiteral(" lead");
+        QTest::newRow("keyword") << QStringLiteral("order") << QStringLiteral("select");
+        QTest::newRow("non-ASCII") << QStringLiteral("Straße") << QStringLiteral("größe");
+        QTest::newRow("injection attempt") << QStringLiteral("x\"; drop table t_rows; --")
+                                           << QStringLiteral("v");
+    }
+    void awkwardNamesRoundTrip()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        auto backend = openEmbedded();
+        const QString quotedTable = backend->quoteIdentifier(table);
+        const QString quotedColumn = backend->quoteIdentifier(column);
+        FB_TRY(run(*backend, QStringLiteral("CREATE TABLE %1 (%2 INTEGER)").arg(quotedTable, quotedColumn)));
+        FB_TRY(run(*backend, QStringLiteral("INSERT INTO %1 (%2) VALUES (7)").arg(quotedTable, quotedColumn)));
+        QCOMPARE(scalar(*backend, QStringLiteral("SELECT COUNT(*) FROM %1").arg(quotedTable)), QStringLiteral("1"));
+
+        for (const QString &asGiven : {table, quotedTable}) {
+            std::unique_ptr<dal::Cursor> cursor;
+            FB_TRY(cursor = backend->fields(asGiven));
+            RowStore rows;
+            rows.reset(cursor->fields());
+            cursor->fetch(rows, 10);
+            QCOMPARE(rows.rowCount(), 1);
+            QCOMPARE(rows.text(0, 3), table);
+            QCOMPARE(rows.text(0, 4), column);
+        }
+        std::unique_ptr<dal::Cursor> cursor;
+        FB_TRY(cursor = backend->tables());
+        RowStore rows;
+        rows.reset(cursor->fields());
+        cursor->fetch(rows, 1000);
+        QStringList names;
+        for (qsizetype row = 0; row < rows.rowCount(); ++row)
+            names.append(rows.text(row, 3));
+        QVERIFY2(names.contains(table), qPrintable(names.join(QLatin1Char(','))));
+        QVERIFY(names.contains(QStringLiteral("T_ROWS")));
+        FB_TRY(run(*backend, QStringLiteral("DROP TABLE %1").arg(quotedTable)));
+    }
+
+    void transactionsOfTheLayerAndOfTheUser()
+    {
+        auto backend = openEmbedded();
+        auto observer = openEmbedded();
+        FB_TRY(run(*backend, QStringLiteral("DELETE FROM t_rows")));
+
+        backend->beginTransaction(true);
+        try {
+            run(*backend, QStringLiteral("INSERT INTO t_rows VALUES (1, 'ro')"));
+            QFAIL("a read-only transaction took an INSERT");
+        } catch (const DbError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("read-only")), qPrintable(error.message()));
+        }
+        FB_TRY(backend->rollback());
+
+        FB_TRY(backend->beginTransaction(false));
+        FB_TRY(run(*backend, QStringLiteral("INSERT INTO t_rows VALUES (2, 'rolled back')")));
+        QCOMPARE(scalar(*observer, QStringLiteral("SELECT COUNT(*) FROM t_rows")), QStringLiteral("0"));
+        FB_TRY(backend->rollback());
+
+        // The user's own SET TRANSACTION holds everything until the user's COMMIT or ROLLBACK.
+        FB_TRY(run(*backend, QStringLiteral("SET TRANSACTION READ WRITE")));
+        FB_TRY(run(*backend, QStringLiteral("INSERT INTO t_rows VALUES (3, 'user rollback')")));
+        FB_TRY(run(*backend, QStringLiteral("ROLLBACK")));
+        FB_TRY(run(*backend, QStringLiteral("SET TRANSACTION")));
+        FB_TRY(run(*backend, QStringLiteral("INSERT INTO t_rows VALUES (4, 'user commit')")));
+        QCOMPARE(scalar(*observer, QStringLiteral("SELECT COUNT(*) FROM t_rows")), QStringLiteral("0"));
+        FB_TRY(run(*backend, QStringLiteral("COMMIT")));
+
+        // Outside a transaction every statement commits on its own, visible at once to others.
+        FB_TRY(run(*backend, QStringLiteral("INSERT INTO t_rows VALUES (5, 'autocommit')")));
+        QCOMPARE(scalar(*observer, QStringLiteral("SELECT LIST(id) FROM (SELECT id FROM t_rows ORDER BY id)")),
+                 QStringLiteral("4,5"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFirebirdBackend)
+#include "tst_firebirdbackend.moc"

@@ -1,0 +1,212 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QSettings;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class QsciScintilla;
+
+namespace ui {
+class SplitterBar;
+class UserPrompts;
+} // namespace ui
+
+// The application's one window: connection panel, statement editor, result grid, activity log and
+// tool bar, and every user command as one of its actions. Its handlers are split by subsystem into
+// files of the same class (frame, connections, statements, metadata, export, editor).
+//
+// Runs on the user-interface thread only. Every widget carries its designer name as objectName;
+// the stored state uses the same names as keys.
+class TFormQuillon : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // prompts may be null: the window then asks through modal Qt dialogs of its own. It is not owned.
+    explicit TFormQuillon(ui::UserPrompts *prompts = nullptr, QWidget *parent = nullptr);
+    ~TFormQuillon() override;
+
+    void setPrompts(ui::UserPrompts *prompts);
+    // The source of "now" for the activity log.
+    void setClock(std::function<QDateTime()> clock);
+
+    void AddToLog(const QString &message);
+    bool tastiAbilitati() const { return TastiAbilitati; }
+
+    // The events of the window and of the application, bound in the constructor.
+    void FormCreate();
+    void FormShow();
+    void ApplicationEventsIdle();
+
+    // The execute handlers of the fourteen actions.
+    void actOpenSQLExecute();
+    void actExecSQLExecute();
+    void actCloseSQLExecute();
+    void actSaveResultExecute();
+    void actClearEditExecute();
+    void actTrimFirstCharExecute();
+    void actCloseExecute();
+    void actDisconnectDBExecute();
+    void actConnectDBExecute();
+    void actCopyToClipboardExecute();
+    void actMetaInfoTablesExecute();
+    void actMetaInfoCountExecute();
+    void actMetaInfoFieldsExecute();
+    void actEditorCommentaExecute();
+
+    void TabSheetODBCShow();
+
+    // What the stored window state is kept under.
+    static constexpr const char *settingsOrganization = "Ostrevan";
+    static constexpr const char *settingsApplication = "Quillon";
+    static constexpr const char *settingsGroup = "FormQuillon";
+
+    // The database file offered on the very first start.
+    static QString defaultSQLiteDatabase();
+
+    void setVisible(bool visible) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct DataSourceState
+    {
+        bool bound = false;
+        bool open = false;
+    };
+
+    // What the save-file dialog of Save result keeps between uses; FileName is stored with the window.
+    struct SaveDialogSettings
+    {
+        QString Title = QStringLiteral("Salva file...");
+        QString DefaultExt = QStringLiteral("txt");
+        QString Filter = QStringLiteral("File di testo (*.txt);;File CSV (*.csv);;Tutti i file (*.*)");
+        QString FileName;
+    };
+
+    void createActions();
+    void createLayout();
+    QWidget *createUpperPanel();
+    QWidget *createLowerPanel();
+    void createToolBar();
+    void createConnectionTabs();
+    QToolButton *createBrowseButton(QWidget *page, QLineEdit *field, const QString &filter);
+    void addConnectButtons(QWidget *page, QHBoxLayout *row, const QString &kind);
+    void setUpStatementEditor();
+    void ToggleLineComments();
+
+    void LoadODBCDataSources();
+    // The data set DataSource points at, for the idle handler.
+    DataSourceState dataSourceState() const;
+
+    // Stored state: placement and the listed properties, by designer path.
+    void restoreState();
+    void saveState();
+    void restoreProperty(const QString &path, const QString &text);
+    QString storedPropertyText(const QString &path) const;
+    void applyFirstStartDefaults();
+    void restorePlacement(QSettings &settings);
+    void centreOnScreen();
+
+    // Density scaling of lengths designed at 96 dots per inch, and the density in use.
+    static int scaleForDpi(int value);
+    static int currentDotsPerInch();
+
+    // Components under their designer names; the handler files of this class reach them directly.
+    QWidget *pnlSopra = nullptr;
+    QWidget *pnlDefConnection = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabSheetODBC = nullptr;
+    QWidget *TabSheetPG = nullptr;
+    QWidget *TabSheetMySQL = nullptr;
+    QWidget *TabSheetMSSQL = nullptr;
+    QWidget *TabSheetSQLite = nullptr;
+    QWidget *TabSheetMSAccess = nullptr;
+    QWidget *TabSheetInterbase = nullptr;
+
+    QComboBox *edtODBCNome = nullptr;
+    QLineEdit *edtODBCUser = nullptr;
+    QLineEdit *edtODBCPassword = nullptr;
+    QCheckBox *edtODBCReadOnly = nullptr;
+    QLineEdit *edtPGServer = nullptr;
+    QLineEdit *edtPGPort = nullptr;
+    QLineEdit *edtPGDatabase = nullptr;
+    QLineEdit *edtPGUser = nullptr;
+    QLineEdit *edtPGPassword = nullptr;
+    QCheckBox *edtPGReadOnly = nullptr;
+    QLineEdit *edtMySQLServer = nullptr;
+    QLineEdit *edtMySQLPort = nullptr;
+    QLineEdit *edtMySQLDatabase = nullptr;
+    QLineEdit *edtMySQLUser = nullptr;
+    QLineEdit *edtMySQLPassword = nullptr;
+    QCheckBox *edtMySQLReadOnly = nullptr;
+    QLineEdit *edtMSSQLServer = nullptr;
+    QLineEdit *edtMSSQLdatabase = nullptr;
+    QLineEdit *edtMSSQLUser = nullptr;
+    QLineEdit *edtMSSQLPassword = nullptr;
+    QCheckBox *edtMSSQLReadOnly = nullptr;
+    QLineEdit *edtSQLiteName = nullptr;
+    QCheckBox *edtSQLiteReadOnly = nullptr;
+    QLineEdit *edtMSAccessFileName = nullptr;
+    QCheckBox *edtMSAccessReadOnly = nullptr;
+    QLineEdit *edtInterbaseFileName = nullptr;
+    QLineEdit *edtInterbaseUser = nullptr;
+    QLineEdit *edtInterbasePassword = nullptr;
+    QCheckBox *edtInterbaseReadOnly = nullptr;
+
+    QsciScintilla *memoSQL = nullptr;
+    ui::SplitterBar *Splitter1 = nullptr;
+    QWidget *pnlSotto = nullptr;
+    QFrame *pnlGrigliaeLog = nullptr;
+    QTableView *DBGrid = nullptr;
+    ui::SplitterBar *Splitter2 = nullptr;
+    QPlainTextEdit *MemoLog = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+
+    QAction *actOpenSQL = nullptr;
+    QAction *actExecSQL = nullptr;
+    QAction *actCloseSQL = nullptr;
+    QAction *actSaveResult = nullptr;
+    QAction *actClearEdit = nullptr;
+    QAction *actTrimFirstChar = nullptr;
+    QAction *actClose = nullptr;
+    QAction *actDisconnectDB = nullptr;
+    QAction *actConnectDB = nullptr;
+    QAction *actCopyToClipboard = nullptr;
+    QAction *actMetaInfoTables = nullptr;
+    QAction *actMetaInfoCount = nullptr;
+    QAction *actMetaInfoFields = nullptr;
+    QAction *actEditorCommenta = nullptr;
+
+    SaveDialogSettings SaveDialog1;
+    // Gate for Close, Save result and Copy: false until the first show and while Count runs.
+    bool TastiAbilitati = false;
+    // When the last connection attempt began.
+    QDateTime tstart;
+
+    ui::UserPrompts *m_prompts = nullptr;
+    std::unique_ptr<ui::UserPrompts> m_ownPrompts;
+    std::function<QDateTime()> m_clock;
+
+    bool m_shownOnce = false;
+    bool m_restored = false;
+    bool m_saved = false;
+    QString m_restoreProblem;
+    QString m_restoredFocus;
+};

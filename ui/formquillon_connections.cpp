@@ -1,0 +1,250 @@
+#include "ui/formquillon.h"
+
+#include "ui/imagelists.h"
+#include "ui/userprompts.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Field widths in the connection tabs, in pixels at the design density.
+constexpr int serverWidth = 180;
+constexpr int portWidth = 60;
+constexpr int databaseWidth = 160;
+constexpr int userWidth = 120;
+constexpr int passwordWidth = 120;
+constexpr int dataSourceWidth = 220;
+constexpr int fileNameWidth = 420;
+constexpr int tabButtonImageSize = 24;
+
+struct TabBuilder
+{
+    QWidget *page;
+    QHBoxLayout *row;
+
+    TabBuilder(QTabWidget *tabs, const char *name, const QIcon &icon, const QString &caption)
+        : page(new QWidget)
+        , row(new QHBoxLayout(page))
+    {
+        page->setObjectName(QString::fromLatin1(name));
+        row->setContentsMargins(6, 2, 6, 2);
+        row->setSpacing(8);
+        tabs->addTab(page, icon, caption);
+    }
+
+    // A label above its field; the label names the field for assistive technology too.
+    QVBoxLayout *column(const QString &label, QWidget *field, QWidget *extra = nullptr)
+    {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(1);
+        auto *caption = new QLabel(label, page);
+        caption->setBuddy(field);
+        column->addWidget(caption);
+        if (extra) {
+            auto *line = new QHBoxLayout;
+            line->setSpacing(2);
+            line->addWidget(field);
+            line->addWidget(extra);
+            column->addLayout(line);
+        } else {
+            column->addWidget(field);
+        }
+        row->addLayout(column);
+        return column;
+    }
+
+    QLineEdit *edit(const char *name, const QString &label, int width, const QString &text = QString())
+    {
+        auto *field = new QLineEdit(text, page);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setFixedWidth(width);
+        column(label, field);
+        return field;
+    }
+
+    QLineEdit *password(const char *name)
+    {
+        QLineEdit *field = edit(name, QStringLiteral("Password"), passwordWidth);
+        field->setEchoMode(QLineEdit::Password);
+        // One asterisk per character, whatever the style would draw.
+        field->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+        return field;
+    }
+
+    QCheckBox *readOnly(const char *name)
+    {
+        auto *box = new QCheckBox(QStringLiteral("Read only"), page);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setChecked(true);
+        auto *column = new QVBoxLayout;
+        column->addStretch();
+        column->addWidget(box);
+        row->addLayout(column);
+        return box;
+    }
+};
+
+} // namespace
+
+void TFormQuillon::createConnectionTabs()
+{
+    PageControl1->setDocumentMode(true);
+    PageControl1->setIconSize(QSize(ui::imageListSize, ui::imageListSize));
+
+    {
+        TabBuilder tab(PageControl1, "TabSheetODBC", ui::dbmsImage(0), QStringLiteral("   ODBC   "));
+        TabSheetODBC = tab.page;
+        edtODBCNome = new QComboBox(tab.page);
+        edtODBCNome->setObjectName(QStringLiteral("edtODBCNome"));
+        edtODBCNome->setEditable(true);
+        edtODBCNome->setCompleter(nullptr);
+        edtODBCNome->setInsertPolicy(QComboBox::NoInsert);
+        edtODBCNome->setMaxVisibleItems(18);
+        edtODBCNome->setFixedWidth(dataSourceWidth);
+        tab.column(QStringLiteral("Origine dati"), edtODBCNome);
+        edtODBCUser = tab.edit("edtODBCUser", QStringLiteral("Utente"), userWidth);
+        edtODBCPassword = tab.password("edtODBCPassword");
+        edtODBCReadOnly = tab.readOnly("edtODBCReadOnly");
+        addConnectButtons(tab.page, tab.row, QStringLiteral("ODBC"));
+    }
+    {
+        TabBuilder tab(PageControl1, "TabSheetPG", ui::dbmsImage(1), QStringLiteral("   PostgreSQL   "));
+        TabSheetPG = tab.page;
+        edtPGServer = tab.edit("edtPGServer", QStringLiteral("Server"), serverWidth);
+        edtPGPort = tab.edit("edtPGPort", QStringLiteral("Porta"), portWidth, QStringLiteral("5432"));
+        edtPGDatabase = tab.edit("edtPGDatabase", QStringLiteral("Database"), databaseWidth);
+        edtPGUser = tab.edit("edtPGUser", QStringLiteral("Utente"), userWidth);
+        edtPGPassword = tab.password("edtPGPassword");
+        edtPGReadOnly = tab.readOnly("edtPGReadOnly");
+        addConnectButtons(tab.page, tab.row, QStringLiteral("PG"));
+    }
+    {
+        TabBuilder tab(PageControl1, "TabSheetMySQL", ui::dbmsImage(2), QStringLiteral("   MySQL   "));
+        TabSheetMySQL = tab.page;
+        edtMySQLServer = tab.edit("edtMySQLServer", QStringLiteral("Server"), serverWidth);
+        edtMySQLPort = tab.edit("edtMySQLPort", QStringLiteral("Porta"), portWidth, QStringLiteral("3306"));
+        edtMySQLDatabase = tab.edit("edtMySQLDatabase", QStringLiteral("Database"), databaseWidth);
+        edtMySQLUser = tab.edit("edtMySQLUser", QStringLiteral("Utente"), userWidth);
+        edtMySQLPassword = tab.password("edtMySQLPassword");
+        edtMySQLReadOnly = tab.readOnly("edtMySQLReadOnly");
+        addConnectButtons(tab.page, tab.row, QStringLiteral("MySQL"));
+    }
+    {
+        TabBuilder tab(PageControl1, "TabSheetMSSQL", ui::dbmsImage(4), QStringLiteral("   MS-SQL   "));
+        TabSheetMSSQL = tab.page;
+        edtMSSQLServer = tab.edit("edtMSSQLServer", QStringLiteral("Server"), serverWidth);
+        edtMSSQLdatabase = tab.edit("edtMSSQLdatabase", QStringLiteral("Database"), databaseWidth);
+        edtMSSQLUser = tab.edit("edtMSSQLUser", QStringLiteral("Utente"), userWidth);
+        edtMSSQLPassword = tab.password("edtMSSQLPassword");
+        edtMSSQLReadOnly = tab.readOnly("edtMSSQLReadOnly");
+        addConnectButtons(tab.page, tab.row, QStringLiteral("MSSQL"));
+    }
+    {
+        TabBuilder tab(PageControl1, "TabSheetSQLite", ui::dbmsImage(3), QStringLiteral("   SQLite   "));
+        TabSheetSQLite = tab.page;
+        edtSQLiteName = new QLineEdit(tab.page);
+        edtSQLiteName->setObjectName(QStringLiteral("edtSQLiteName"));
+        edtSQLiteName->setFixedWidth(fileNameWidth);
+        tab.column(QStringLiteral("Database (nome del file)"), edtSQLiteName,
+                   createBrowseButton(tab.page, edtSQLiteName,
+                                      QStringLiteral("SDB files (*.sdb);;All files (*.*)")));
+        edtSQLiteReadOnly = tab.readOnly("edtSQLiteReadOnly");
+        addConnectButtons(tab.page, tab.row, QStringLiteral("SQLite"));
+    }
+    {
+        TabBuilder tab(PageControl1, "TabSheetMSAccess", ui::dbmsImage(5), QStringLiteral("   MS Access   "));
+        TabSheetMSAccess = tab.page;
+        edtMSAccessFileName = new QLineEdit(tab.page);
+        edtMSAccessFileName->setObjectName(QStringLiteral("edtMSAccessFileName"));
+        edtMSAccessFileName->setFixedWidth(fileNameWidth);
+        tab.column(QStringLiteral("Database (nome del file)"), edtMSAccessFileName,
+                   createBrowseButton(tab.page, edtMSAccessFileName,
+                                      QStringLiteral("MDB files (*.mdb);;All files (*.*)")));
+        edtMSAccessReadOnly = tab.readOnly("edtMSAccessReadOnly");
+        addConnectButtons(tab.page, tab.row, QStringLiteral("MSAccess"));
+    }
+    {
+        TabBuilder tab(PageControl1, "TabSheetInterbase", ui::dbmsImage(6),
+                       QStringLiteral("  Interbase/Firebird  "));
+        TabSheetInterbase = tab.page;
+        edtInterbaseFileName = new QLineEdit(tab.page);
+        edtInterbaseFileName->setObjectName(QStringLiteral("edtInterbaseFileName"));
+        edtInterbaseFileName->setFixedWidth(fileNameWidth);
+        tab.column(QStringLiteral("Database (nome del file)"), edtInterbaseFileName,
+                   createBrowseButton(tab.page, edtInterbaseFileName,
+                                      QStringLiteral("FDB files (*.fdb);;All files (*.*)")));
+        edtInterbaseUser = tab.edit("edtInterbaseUser", QStringLiteral("Utente"), userWidth);
+        edtInterbasePassword = tab.password("edtInterbasePassword");
+        edtInterbaseReadOnly = tab.readOnly("edtInterbaseReadOnly");
+        addConnectButtons(tab.page, tab.row, QStringLiteral("Interbase"));
+    }
+
+    // Only a page the user can see counts as shown: the restore before the first show selects a
+    // page too, and FormShow then looks after the ODBC page itself.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (isVisible() && PageControl1->widget(index) == TabSheetODBC)
+            TabSheetODBCShow();
+    });
+}
+
+QToolButton *TFormQuillon::createBrowseButton(QWidget *page, QLineEdit *field, const QString &filter)
+{
+    auto *button = new QToolButton(page);
+    button->setObjectName(field->objectName() + QStringLiteral("Browse"));
+    button->setIcon(ui::browseImage());
+    button->setText(QStringLiteral("…"));
+    button->setToolTip(QStringLiteral("Sfoglia"));
+    button->setAccessibleName(QStringLiteral("Sfoglia"));
+    button->setFocusPolicy(Qt::StrongFocus);
+    connect(button, &QToolButton::clicked, this, [this, field, filter] {
+        // The path goes in as chosen, without quotes.
+        const QString path = m_prompts->chooseFileToOpen(filter);
+        if (!path.isEmpty())
+            field->setText(path);
+    });
+    return button;
+}
+
+void TFormQuillon::addConnectButtons(QWidget *page, QHBoxLayout *row, const QString &kind)
+{
+    row->addStretch(1);
+    const std::pair<QAction *, QString> buttons[] = {{actConnectDB, QStringLiteral("Connect")},
+                                                     {actDisconnectDB, QStringLiteral("Disconnect")}};
+    for (const auto &[action, name] : buttons) {
+        auto *button = new QToolButton(page);
+        button->setObjectName(QStringLiteral("btn%1%2").arg(kind, name));
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setIconSize(QSize(tabButtonImageSize, tabButtonImageSize));
+        button->setAutoRaise(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+}
+
+void TFormQuillon::TabSheetODBCShow()
+{
+    LoadODBCDataSources();
+}
+
+// The ODBC data-source list, the connect and disconnect commands and the connection's events come
+// with the data-access layer; until then these commands do nothing.
+void TFormQuillon::LoadODBCDataSources()
+{
+}
+
+void TFormQuillon::actConnectDBExecute()
+{
+}
+
+void TFormQuillon::actDisconnectDBExecute()
+{
+}
