@@ -1,7 +1,10 @@
 #include "dal/connection.h"
 
+#include "dal/connectionpool.h"
 #include "dal/dataset.h"
 #include "dal/secrets.h"
+
+#include <utility>
 
 namespace dal {
 
@@ -127,10 +130,14 @@ void Connection::setConnected(bool connected)
             if (dataSet)
                 dataSet->close();
         }
-        try {
-            run([](Session &session, JobResult &) { session.disconnect(); }, ExecutionMode::Blocking, false);
-        } catch (const DbError &) {
-            // Closing cannot fail from the user's point of view: the link is gone either way.
+        if (!m_poolKey.isEmpty()) {
+            ConnectionPool::instance().release(std::exchange(m_poolKey, QString()), std::move(m_worker));
+        } else {
+            try {
+                run([](Session &session, JobResult &) { session.disconnect(); }, ExecutionMode::Blocking, false);
+            } catch (const DbError &) {
+                // Closing cannot fail from the user's point of view: the link is gone either way.
+            }
         }
         m_connected = false;
         emit afterDisconnect();
@@ -143,7 +150,13 @@ void Connection::setConnected(bool connected)
     settings.params = m_params;
     settings.format = m_options.format;
     settings.tx = m_options.tx;
-    run([settings](Session &session, JobResult &) { session.connect(settings); }, ExecutionMode::Blocking, false);
+    if (m_connectionDefName.isEmpty()) {
+        run([settings](Session &session, JobResult &) { session.connect(settings); }, ExecutionMode::Blocking, false);
+    } else {
+        m_poolKey = ConnectionPool::instance().openByDefinition(
+            m_connectionDefName, settings, m_worker, m_factory,
+            [this](Worker::Job job) { run(std::move(job), ExecutionMode::Blocking, false); });
+    }
     m_connected = true;
     emit afterConnect();
 }
