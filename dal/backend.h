@@ -43,8 +43,9 @@ public:
 };
 
 // One kind of database. A Backend lives on its connection's worker thread and is called only there,
-// except cancel(), which the UI thread calls while a statement runs; the owner serialises cancel()
-// against the worker's freeing or reusing of statements with one mutex (see Connection).
+// except canCancel() and cancel(), which the UI thread calls (the Working box asks whether to offer
+// Cancel); the owner serialises them against the worker's opening, closing, freeing or reusing of
+// statements with one mutex (CancelGate in worker.h), and calls cancel() only while a statement runs.
 //
 // Every kind implements the same functions in one file of dal/backends/, so a new kind is one file
 // plus one line in backendregistry.cpp.
@@ -58,7 +59,9 @@ public:
     virtual void open(const ConnectionSettings &settings) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // A cheap round trip telling whether the link still works (for automatic reconnection).
+    // A cheap round trip telling whether the link still works (for automatic reconnection). Asked
+    // after a statement failed: it must answer about the link alone, never fail because of the
+    // session's state (an aborted transaction), or a reopen would silently drop that transaction.
     virtual bool isAlive() = 0;
 
     // Runs the text exactly as given: no parameter, macro or escape processing.
@@ -67,6 +70,7 @@ public:
     // (the update path of a data set, catalogue lookups by name). Returns rows affected.
     virtual qint64 executeBound(const QString &sql, const QList<QVariant> &values) = 0;
 
+    // Called from the UI thread with the connection's cancel lock held: keep it to fixed facts.
     virtual bool canCancel() const = 0;
     // Called from the UI thread with the connection's cancel lock held while a statement runs.
     virtual void cancel() = 0;

@@ -46,14 +46,12 @@ Connection::~Connection()
 void Connection::setBackendFactory(BackendFactory factory)
 {
     m_factory = std::move(factory);
-    if (m_worker && !m_connected)
-        m_worker.reset();
 }
 
 Worker &Connection::worker()
 {
     if (!m_worker)
-        m_worker = std::make_unique<Worker>(m_factory);
+        m_worker = std::make_unique<Worker>();
     return *m_worker;
 }
 
@@ -151,7 +149,9 @@ void Connection::setConnected(bool connected)
     settings.format = m_options.format;
     settings.tx = m_options.tx;
     if (m_connectionDefName.isEmpty()) {
-        run([settings](Session &session, JobResult &) { session.connect(settings); }, ExecutionMode::Blocking, false);
+        const BackendFactory factory = m_factory;
+        run([settings, factory](Session &session, JobResult &) { session.connect(settings, factory); },
+            ExecutionMode::Blocking, false);
     } else {
         m_poolKey = ConnectionPool::instance().openByDefinition(
             m_connectionDefName, settings, m_worker, m_factory,
@@ -170,9 +170,10 @@ void Connection::ensureConnected()
 QString Connection::quoteIdentifier(const QString &name)
 {
     const QString driverId = m_driverId;
+    const BackendFactory factory = m_factory;
     const JobResult result = run(
-        [driverId, name](Session &session, JobResult &r) {
-            r.text = session.ruleBackend(driverId).quoteIdentifier(name);
+        [driverId, name, factory](Session &session, JobResult &r) {
+            r.text = session.ruleBackend(driverId, factory).quoteIdentifier(name);
         },
         ExecutionMode::Blocking, false);
     return result.text;

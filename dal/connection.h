@@ -59,6 +59,7 @@ public:
     bool isBusy() const { return m_busy; }
 
     // Where backends come from; the registry's createBackend unless replaced (tests use fakes).
+    // Used from the next connect on.
     void setBackendFactory(BackendFactory factory);
 
     // For data sets: run a job on the worker and wait for it. Throws the job's DbError with any

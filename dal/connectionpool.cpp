@@ -69,8 +69,8 @@ QString ConnectionPool::openByDefinition(const QString &definitionName, const Co
     const ConnectionSettings settings = definition->settingsFor(ownSettings);
     const auto openNew = [&] {
         if (!slot)
-            slot = std::make_unique<Worker>(factory);
-        run([settings](Session &session, JobResult &) { session.connect(settings); });
+            slot = std::make_unique<Worker>();
+        run([settings, factory](Session &session, JobResult &) { session.connect(settings, factory); });
     };
     if (!definition->isPooled()) {
         openNew();

@@ -7,6 +7,8 @@ namespace dal {
 
 namespace {
 constexpr std::size_t ChunkBytes = 4u << 20;
+// From this much stored text on, append() takes the other store's chunks over instead of copying.
+constexpr std::size_t AdoptBytes = 1u << 20;
 // The top bit of a cell's end offset marks NULL.
 constexpr std::uint32_t NullBit = 0x80000000u;
 constexpr std::uint32_t OffsetMask = 0x7fffffffu;
@@ -133,6 +135,23 @@ void RowStore::append(RowStore &&other)
     const std::size_t needed = m_rows.size() + other.m_rows.size();
     if (needed > m_rows.capacity())
         m_rows.reserve(std::max(needed, m_rows.capacity() * 2));
+    std::size_t otherBytes = 0;
+    for (std::size_t size : other.m_chunkSizes)
+        otherBytes += size;
+    if (otherBytes >= AdoptBytes) {
+        // A large hand-over (a whole result read at once) keeps its chunks instead of being
+        // copied, so reading a result whole never needs its memory twice. The unused tail of this
+        // store's last chunk is given up.
+        const auto base = std::uint32_t(m_chunks.size());
+        for (const RowRef &ref : other.m_rows)
+            m_rows.push_back(RowRef{ref.chunk + base, ref.offset});
+        for (auto &chunk : other.m_chunks)
+            m_chunks.push_back(std::move(chunk));
+        m_chunkSizes.insert(m_chunkSizes.end(), other.m_chunkSizes.begin(), other.m_chunkSizes.end());
+        m_chunkUsed = other.m_chunkUsed;
+        other.reset({}, other.m_format);
+        return;
+    }
     for (qsizetype row = 0; row < other.rowCount(); ++row) {
         const std::uint32_t *header = other.rowHeader(row);
         const std::size_t dataBytes = columns == 0 ? 0 : (header[columns - 1] & OffsetMask);

@@ -61,7 +61,7 @@ bool CancelGate::cancelRequested() const
     return m_running && m_requested;
 }
 
-Session::Session(CancelGate &gate, BackendFactory factory) : m_gate(gate), m_factory(std::move(factory)) {}
+Session::Session(CancelGate &gate) : m_gate(gate) {}
 
 Session::~Session()
 {
@@ -81,10 +81,10 @@ bool Session::isOpen() const
     return m_backend && m_backend->isOpen();
 }
 
-void Session::connect(const ConnectionSettings &settings)
+void Session::connect(const ConnectionSettings &settings, const BackendFactory &factory)
 {
     disconnect();
-    std::unique_ptr<Backend> backend = m_factory(settings.driverId);
+    std::unique_ptr<Backend> backend = factory(settings.driverId);
     if (!backend)
         throw DbError(DbError::Kind::Connection,
                       QStringLiteral("Driver \"%1\" non disponibile in questa installazione.").arg(settings.driverId));
@@ -108,12 +108,12 @@ void Session::disconnect()
     }
 }
 
-Backend &Session::ruleBackend(const QString &driverId)
+Backend &Session::ruleBackend(const QString &driverId, const BackendFactory &factory)
 {
     if (m_backend && m_backend->driverId() == driverId)
         return *m_backend;
     if (!m_ruleBackend || m_ruleBackend->driverId() != driverId)
-        m_ruleBackend = m_factory(driverId);
+        m_ruleBackend = factory(driverId);
     if (!m_ruleBackend)
         throw DbError(DbError::Kind::Connection,
                       QStringLiteral("Driver \"%1\" non disponibile in questa installazione.").arg(driverId));
@@ -190,7 +190,7 @@ bool Session::reopenIfLinkLost()
     return reopened;
 }
 
-Worker::Worker(BackendFactory factory) : m_factory(std::move(factory))
+Worker::Worker()
 {
     m_thread = QThread::create([this] { loop(); });
     m_thread->setObjectName(QStringLiteral("dal-worker"));
@@ -229,7 +229,7 @@ void Worker::post(Job job, quint64 token)
 void Worker::loop()
 {
     // The session is made and freed here: backends must live and die on this thread.
-    Session session(m_gate, m_factory);
+    Session session(m_gate);
     for (;;) {
         Item item;
         {

@@ -65,17 +65,17 @@ private:
 class Session
 {
 public:
-    Session(CancelGate &gate, BackendFactory factory);
+    explicit Session(CancelGate &gate);
     ~Session();
 
     // Throws DbError when no connection is open.
     Backend &backend();
     bool isOpen() const;
     // A fresh backend for the settings' driver, opened; the previous one is closed first.
-    void connect(const ConnectionSettings &settings);
+    void connect(const ConnectionSettings &settings, const BackendFactory &factory);
     void disconnect();
     // A backend of that kind for rules that need no open connection (identifier quoting).
-    Backend &ruleBackend(const QString &driverId);
+    Backend &ruleBackend(const QString &driverId, const BackendFactory &factory);
 
     quint64 adopt(std::unique_ptr<Cursor> cursor);
     Cursor *cursor(quint64 id);
@@ -110,7 +110,6 @@ private:
     void dropCursors();
 
     CancelGate &m_gate;
-    BackendFactory m_factory;
     std::unique_ptr<Backend> m_backend;
     std::unique_ptr<Backend> m_ruleBackend;
     ConnectionSettings m_settings;
@@ -137,7 +136,7 @@ public:
         PendingWork *notify = nullptr;  // guarded by mutex; told through a queued call
     };
 
-    explicit Worker(BackendFactory factory);
+    Worker();
     ~Worker();  // runs what is queued, frees the session on the worker thread, joins
 
     // Queues a job; its end is reported through the ticket.
@@ -158,7 +157,6 @@ private:
     void loop();
     void runItem(Session &session, Item &item);
 
-    BackendFactory m_factory;
     CancelGate m_gate;
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;

@@ -70,6 +70,7 @@ TFormQuillon::TFormQuillon(ui::UserPrompts *prompts, QWidget *parent)
 
     createActions();
     createLayout();
+    createDataAccess();
     resize(designClientWidth, designClientHeight);
     setMinimumWidth(designMinimumWidth);
 

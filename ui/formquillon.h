@@ -21,7 +21,15 @@ class QToolBar;
 class QToolButton;
 class QsciScintilla;
 
+namespace dal {
+class Connection;
+class MetaInfoQuery;
+class Query;
+} // namespace dal
+
 namespace ui {
+class DataSource;
+class ResultGridModel;
 class SplitterBar;
 class UserPrompts;
 } // namespace ui
@@ -109,6 +117,7 @@ private:
     QToolButton *createBrowseButton(QWidget *page, QLineEdit *field, const QString &filter);
     void addConnectButtons(QWidget *page, QHBoxLayout *row, const QString &kind);
     void setUpStatementEditor();
+    void createDataAccess();
     void ToggleLineComments();
 
     void LoadODBCDataSources();
@@ -193,6 +202,14 @@ private:
     QAction *actMetaInfoCount = nullptr;
     QAction *actMetaInfoFields = nullptr;
     QAction *actEditorCommenta = nullptr;
+
+    // The one connection, the result query, the catalogue query and the grid's binding; all live as
+    // long as the window.
+    dal::Connection *ADConnection1 = nullptr;
+    dal::Query *qry = nullptr;
+    dal::MetaInfoQuery *MetaInfoQuery = nullptr;
+    ui::DataSource *DataSource = nullptr;
+    ui::ResultGridModel *m_gridModel = nullptr;
 
     SaveDialogSettings SaveDialog1;
     // Gate for Close, Save result and Copy: false until the first show and while Count runs.

@@ -1,5 +1,7 @@
 #include "ui/formquillon.h"
 
+#include "ui/datasource.h"
+
 // Open, Exec and Close come with the data-access layer; until then these commands do nothing.
 void TFormQuillon::actOpenSQLExecute()
 {
@@ -13,9 +15,7 @@ void TFormQuillon::actCloseSQLExecute()
 {
 }
 
-// No data set exists yet, so DataSource is bound to nothing and the idle handler leaves the result
-// actions as they are.
 TFormQuillon::DataSourceState TFormQuillon::dataSourceState() const
 {
-    return {};
+    return {DataSource->dataSet() != nullptr, DataSource->isActive()};
 }

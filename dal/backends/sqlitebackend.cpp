@@ -7,15 +7,34 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 // Why the sqlite3 library and not Qt's QSQLITE driver: values come out as the engine's own exact
 // text straight into the row store (no QVariant per cell, which costs several times the text),
-// sqlite3_step streams a result as slowly as the user scrolls, sqlite3_interrupt needs the handle
-// anyway, the declared column types are at hand for sizes, and a text of several statements can be
-// walked with the prepare tail (QSQLITE refuses it).
+// sqlite3_step streams a result as slowly as the user scrolls, cancelling needs the handle anyway,
+// the declared column types are at hand for sizes, and a text of several statements can be walked
+// with the prepare tail (QSQLITE refuses it).
+//
+// Why cancel goes through a progress handler and not sqlite3_interrupt: an interrupt is
+// connection-wide and stays armed until no statement of the connection is active, so with a second
+// result still open (another data set half-fetched) it also aborted that result and every new
+// statement after it. The handler stops only the statement that is stepping when the flag is set.
 
 namespace dal {
 
 namespace {
+
+// Set by cancel() from the UI thread, cleared whenever the worker starts stepping a statement.
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+int stopWhenCancelled(void *flag)
+{
+    return static_cast<std::atomic<bool> *>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// Every VM step count at which a cancel is noticed: small enough for milliseconds, large enough to
+// cost nothing measurable.
+constexpr int ProgressSteps = 1000;
 
 DbError sqliteError(sqlite3 *db, int rc, DbError::Kind kind = DbError::Kind::Statement)
 {
@@ -84,7 +103,8 @@ void addValue(RowStore &store, sqlite3_stmt *stmt, int column)
 class SqliteCursor : public Cursor
 {
 public:
-    SqliteCursor(sqlite3 *db, const QString &sql, int maxStringSize) : m_db(db)
+    SqliteCursor(sqlite3 *db, const QString &sql, int maxStringSize, CancelFlag cancel)
+        : m_db(db), m_cancel(std::move(cancel))
     {
         const QByteArray text = sql.toUtf8();
         const char *p = text.constData();
@@ -142,6 +162,7 @@ public:
 
     int fetch(RowStore &store, int maxRows) override
     {
+        m_cancel->store(false);
         int fetched = 0;
         const int columns = int(m_fields.size());
         while (fetched < maxRows && m_hasRow) {
@@ -198,6 +219,7 @@ private:
     }
 
     sqlite3 *m_db;
+    CancelFlag m_cancel;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_hasRow = false;
     sqlite3_int64 m_changesBefore = 0;
@@ -295,6 +317,8 @@ public:
             throw fail(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc);
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 5000);
+        m_cancel->store(false);
+        sqlite3_progress_handler(db, ProgressSteps, stopWhenCancelled, m_cancel.get());
 
         const QByteArray setup = QStringLiteral("PRAGMA locking_mode = %1; PRAGMA synchronous = %2;")
                                      .arg(locking, synchronous)
@@ -324,11 +348,13 @@ public:
 
     std::unique_ptr<Cursor> execute(const QString &sql) override
     {
-        return std::make_unique<SqliteCursor>(m_db, sql, m_maxStringSize);
+        m_cancel->store(false);
+        return std::make_unique<SqliteCursor>(m_db, sql, m_maxStringSize, m_cancel);
     }
 
     qint64 executeBound(const QString &sql, const QList<QVariant> &values) override
     {
+        m_cancel->store(false);
         const QByteArray text = sql.toUtf8();
         Statement st(m_db, text.constData());
         for (int i = 0; i < values.size(); ++i) {
@@ -369,16 +395,13 @@ public:
     }
 
     bool canCancel() const override { return true; }
-    void cancel() override
-    {
-        if (m_db)
-            sqlite3_interrupt(m_db);
-    }
+    void cancel() override { m_cancel->store(true); }
 
     std::unique_ptr<Cursor> tables() override
     {
         // Ordinary tables of the main database: no views, no virtual or shadow tables, no
         // sqlite_ internals, nothing temporary.
+        m_cancel->store(false);
         auto cursor = std::make_unique<MemoryCursor>(tableListFields());
         Statement st(m_db, "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
                            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
@@ -392,6 +415,7 @@ public:
 
     std::unique_ptr<Cursor> fields(const QString &tableName) override
     {
+        m_cancel->store(false);
         auto cursor = std::make_unique<MemoryCursor>(fieldListFields());
         QString table = tableName;
         bool withoutRowid = false;
@@ -492,6 +516,7 @@ public:
 private:
     void exec(const char *sql)
     {
+        m_cancel->store(false);
         const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             throw sqliteError(m_db, rc);
@@ -506,6 +531,7 @@ private:
     }
 
     sqlite3 *m_db = nullptr;
+    CancelFlag m_cancel = std::make_shared<std::atomic<bool>>(false);
     int m_maxStringSize = 8192;
     bool m_savepoint = false;
     bool m_readOnlyTx = false;

@@ -217,6 +217,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, param);
         QFETCH(QString, value);
+        QVERIFY2(connectTo(kind), qPrintable(m_connectError));  // the right settings do connect
         Connection c;
         c.setDriverId(kinds().value(kind).driverId);
         c.params() = kinds().value(kind).params();
@@ -325,6 +326,7 @@ private slots:
         QCOMPARE(error->kind(), DbError::Kind::Cancelled);
         QCOMPARE(error->message(), operationAbortedText());
         QVERIFY2(afterCancel >= 0 && afterCancel < 1000, qPrintable(QString::number(afterCancel)));
+        qInfo("%s: returned %lld ms after the cancel", qPrintable(kind), afterCancel);
         QVERIFY(!q.isActive());
         QCOMPARE(scalar(*c, "SELECT 1" + info.fromDual), QStringLiteral("1"));  // still usable
     }
@@ -413,7 +415,9 @@ private slots:
         DB_VERIFY(q.open());
         const auto error = dbErrorOf([&] { q.updateRow(0, {1, QStringLiteral("uno")}); });
         QVERIFY2(error, "a read-only transaction wrote a row");
-        QVERIFY(error->kind() != DbError::Kind::ReadOnly);
+        // The engine's refusal, not the layer's (an engine's may also be reported as ReadOnly).
+        QVERIFY2(!error->message().startsWith(QStringLiteral("Il data set è in sola lettura")),
+                 qPrintable(error->message()));
         QCOMPARE(scalar(*c, "SELECT name FROM qc_tx"), QStringLiteral("one"));
         // The connection is left fit for the next write.
         c->options().tx.readOnly = false;

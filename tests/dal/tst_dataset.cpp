@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace dal;
 
@@ -418,6 +419,28 @@ private slots:
         DB_VERIFY_FAILS(meta.deleteRow(0), DbError::Kind::Usage);
         meta.updateOptions().readOnly = true;
         DB_VERIFY_FAILS(meta.deleteRow(0), DbError::Kind::ReadOnly);
+    }
+
+    void aCancelStopsOnlyTheStatementItWasMeantFor()
+    {
+        m_connection->options().fetch.rowsetSize = 10;
+        Query halfRead;
+        halfRead.setConnection(m_connection.get());
+        halfRead.setSql({"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100) SELECT x FROM c"});
+        DB_VERIFY(halfRead.open());
+        QVERIFY(halfRead.canFetchMore());
+
+        Query slow;
+        slow.setConnection(m_connection.get());
+        slow.setSql({"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000)",
+                     "SELECT count(*) FROM c"});
+        QTimer::singleShot(200, m_connection.get(), [this] { m_connection->cancelRunning(); });
+        DB_VERIFY_FAILS(slow.open(), DbError::Kind::Cancelled);
+
+        // Neither a new statement nor the other open result inherits the cancel.
+        QCOMPARE(scalar("SELECT 7"), QStringLiteral("7"));
+        DB_VERIFY(halfRead.fetchAll());
+        QCOMPARE(halfRead.recordCount(), 100);
     }
 
     void quotingDoublesTheQuote()

@@ -69,6 +69,55 @@ private slots:
         QCOMPARE(store.text(0, 1), input);  // a non-string column is stored as given
     }
 
+    void aLargeHandOverIsTakenOverNotCopied()
+    {
+        const dal::FieldList fields{{"k", FieldKind::Integer, 0}, {"v", FieldKind::Text, 40}};
+        const auto fill = [&](RowStore &store, int first, int count) {
+            for (int i = first; i < first + count; ++i) {
+                store.beginRow();
+                store.addText(QString::number(i));
+                store.addText(QStringLiteral("value %1").arg(i));
+                store.endRow();
+            }
+        };
+        RowStore all;
+        all.reset(fields);
+        fill(all, 0, 10);
+        RowStore whole;
+        whole.reset(fields);
+        fill(whole, 10, 100000);
+        all.append(std::move(whole));
+        fill(all, 100010, 5);  // new rows go on after the adopted ones
+        RowStore packet;
+        packet.reset(fields);
+        fill(packet, 100015, 3);
+        all.append(std::move(packet));
+
+        QCOMPARE(all.rowCount(), 100018);
+        for (int row : {0, 9, 10, 55555, 100009, 100010, 100014, 100017})
+            QCOMPARE(all.text(row, 1), QStringLiteral("value %1").arg(row));
+        QCOMPARE(whole.rowCount(), 0);
+    }
+
+    void rowsCanBeReplacedAndRemoved()
+    {
+        RowStore store;
+        store.reset({{"v", FieldKind::Text, 10}});
+        for (const char *value : {"a", "b", "c"}) {
+            store.beginRow();
+            store.addUtf8(value);
+            store.endRow();
+        }
+        store.beginRow();
+        store.addUtf8("B");
+        store.endRow();
+        store.moveLastRowTo(1);
+        store.removeRow(0);
+        QCOMPARE(store.rowCount(), 2);
+        QCOMPARE(store.text(0, 0), QStringLiteral("B"));
+        QCOMPARE(store.text(1, 0), QStringLiteral("c"));
+    }
+
     void appendMovesPacketsAndStaysCompact()
     {
         RowStore all;

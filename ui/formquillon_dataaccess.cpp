@@ -1,0 +1,35 @@
+#include "ui/formquillon.h"
+
+#include "ui/datasource.h"
+#include "ui/resultgridmodel.h"
+
+#include "dal/connection.h"
+#include "dal/metainfoquery.h"
+#include "dal/query.h"
+
+#include <QTableView>
+
+void TFormQuillon::createDataAccess()
+{
+    ADConnection1 = new dal::Connection(this);
+    ADConnection1->setObjectName(QStringLiteral("ADConnection1"));
+
+    qry = new dal::Query(this);
+    qry->setObjectName(QStringLiteral("qry"));
+    qry->setConnection(ADConnection1);
+    // The user's statements run with the Working box, which offers to cancel them.
+    qry->setExecutionMode(dal::ExecutionMode::CancelDialog);
+    // An update writes every field, not only the changed ones; no check of required fields.
+    qry->updateOptions().updateChangedFields = false;
+    qry->updateOptions().refreshManual = true;
+    qry->updateOptions().checkRequired = false;
+
+    MetaInfoQuery = new dal::MetaInfoQuery(this);
+    MetaInfoQuery->setObjectName(QStringLiteral("MetaInfoQuery"));
+    MetaInfoQuery->setConnection(ADConnection1);
+
+    DataSource = new ui::DataSource(this);
+    DataSource->setDataSet(qry);
+    m_gridModel = new ui::ResultGridModel(DataSource, this);
+    DBGrid->setModel(m_gridModel);
+}
