@@ -1,0 +1,360 @@
+#include "dal/backends/mariadbbackend.h"
+
+#include "dal/backends/mariadbsession.h"
+#include "dal/backends/mariadbstatement.h"
+#include "dal/backends/mariadbstream.h"
+#include "dal/backends/mariadbtypes.h"
+#include "dal/backends/servermessage.h"
+#include "dal/backends/sqltext.h"
+#include "dal/memorycursor.h"
+#include "dal/metacolumns.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace dal {
+
+namespace {
+
+// Where and as whom to connect, kept for the second connection that cancels a statement.
+struct Endpoint
+{
+    QByteArray host;      // empty: the local server through its socket
+    QByteArray user;
+    QByteArray password;
+    QByteArray database;  // empty: none selected
+    unsigned int port = 0;
+    unsigned int timeoutSeconds = 0;
+};
+
+unsigned int parsePort(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;  // the library's default, 3306
+    bool ok = false;
+    const uint port = text.trimmed().toUInt(&ok);
+    if (!ok || port == 0 || port > 65535)
+        throw DbError(DbError::Kind::Connection, QStringLiteral("Porta non valida: \"%1\".").arg(text));
+    return port;
+}
+
+class MariaDbBackend : public Backend
+{
+public:
+    explicit MariaDbBackend(QString libraryName) : m_libraryName(std::move(libraryName))
+    {
+        m_session.stopStatement = [this] { killQuery(); };
+    }
+    ~MariaDbBackend() override { close(); }
+
+    QString driverId() const override { return QStringLiteral("MySQL"); }
+
+    void open(const ConnectionSettings &settings) override;
+    void close() override;
+    bool isOpen() const override { return m_session.mysql != nullptr; }
+    bool isAlive() override;
+
+    std::unique_ptr<Cursor> execute(const QString &sql) override;
+    qint64 executeBound(const QString &sql, const QList<QVariant> &values) override;
+
+    bool canCancel() const override { return true; }
+    void cancel() override;
+    void killQuery();
+
+    std::unique_ptr<Cursor> tables() override;
+    std::unique_ptr<Cursor> fields(const QString &tableName) override;
+
+    QString quoteIdentifier(const QString &name) const override
+    {
+        QString inner = name;
+        inner.replace(QLatin1Char('`'), QStringLiteral("``"));
+        return QLatin1Char('`') + inner + QLatin1Char('`');
+    }
+
+    void beginTransaction(bool readOnly) override;
+    void commit() override;
+    void rollback() override;
+
+private:
+    const my::Api &api() const { return *m_session.api; }
+    MYSQL *connect(const Endpoint &endpoint, unsigned long flags, QString *error) const;
+    // The connection free for a new statement: a cursor still reading keeps its rows in memory.
+    void takeConnection();
+    void command(const char *sql);
+    void finishSetting();
+    QList<QStringList> lookup(const char *sql, const QList<QVariant> &values);
+
+    QString m_libraryName;
+    my::Session m_session;
+    CursorSlot m_slot;
+    std::mutex m_cancelLock;
+    Endpoint m_endpoint;
+    unsigned long m_threadId = 0;
+    bool m_settingPending = false;  // the session setting sent at open still owes its reply
+};
+
+MYSQL *MariaDbBackend::connect(const Endpoint &endpoint, unsigned long flags, QString *error) const
+{
+    MYSQL *mysql = api().init(nullptr);
+    if (!mysql) {
+        *error = QStringLiteral("Memoria insufficiente per aprire la connessione.");
+        return nullptr;
+    }
+    if (endpoint.timeoutSeconds > 0)
+        api().options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &endpoint.timeoutSeconds);
+    api().options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // A server must not be able to ask for the client's files (LOAD DATA LOCAL).
+    const unsigned int noLocalFiles = 0;
+    api().options(mysql, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    // A lost link is reported, never silently replaced: the layer decides about reconnecting.
+    const my_bool noReconnect = 0;
+    api().options(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
+
+    const auto orNull = [](const QByteArray &value) { return value.isEmpty() ? nullptr : value.constData(); };
+    if (!api().realConnect(mysql, orNull(endpoint.host), endpoint.user.constData(), endpoint.password.constData(),
+                           orNull(endpoint.database), endpoint.port, nullptr, flags)) {
+        *error = serverMessage(QString::fromUtf8(api().error(mysql)), QString::fromUtf8(endpoint.password));
+        api().close(mysql);
+        return nullptr;
+    }
+    return mysql;
+}
+
+void MariaDbBackend::open(const ConnectionSettings &settings)
+{
+    close();
+    m_session.api = &my::api(m_libraryName);
+    const ParamList &params = settings.params;
+    Endpoint endpoint;
+    endpoint.host = params.value(QStringLiteral("Server")).toUtf8();
+    endpoint.user = params.value(QStringLiteral("User_Name")).toUtf8();
+    endpoint.password = params.value(QStringLiteral("Password")).toUtf8();
+    endpoint.database = params.value(QStringLiteral("Database")).toUtf8();
+    endpoint.port = parsePort(params.value(QStringLiteral("Port")));
+    endpoint.timeoutSeconds = settings.loginTimeoutSeconds > 0 ? unsigned(settings.loginTimeoutSeconds) : 0u;
+
+    m_session.password = params.value(QStringLiteral("Password"));
+    m_session.maxStringSize = settings.format.maxStringSize;
+    // Matched rather than changed rows for UPDATE; several statements in one text, each with its result.
+    const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS;
+    QString error;
+    MYSQL *mysql = connect(endpoint, flags, &error);
+    if (!mysql)
+        throw DbError(DbError::Kind::Connection, error);
+    m_session.mysql = mysql;
+    // Rows are read on demand: a user may look at the first packet for minutes while the server
+    // waits to send the rest, and the default net_write_timeout of 60 s would end the connection
+    // under them. Sent now, its reply read before the first statement: no round trip of its own.
+    static const char longerWrites[] = "SET SESSION net_write_timeout = 3600";
+    m_settingPending = api().sendQuery(mysql, longerWrites, sizeof longerWrites - 1) == 0;
+    std::lock_guard guard(m_cancelLock);
+    m_endpoint = endpoint;
+    m_threadId = api().threadId(mysql);
+}
+
+void MariaDbBackend::close()
+{
+    m_slot.abandon();
+    if (!m_session.mysql)
+        return;
+    {
+        std::lock_guard guard(m_cancelLock);
+        m_threadId = 0;
+        m_endpoint = Endpoint();
+    }
+    api().close(m_session.mysql);
+    m_session.mysql = nullptr;
+    m_settingPending = false;
+}
+
+void MariaDbBackend::finishSetting()
+{
+    if (!m_settingPending)
+        return;
+    m_settingPending = false;
+    // A refusal only leaves the server's default timeout; a lost link shows up at the next step.
+    api().readQueryResult(m_session.mysql);
+}
+
+bool MariaDbBackend::isAlive()
+{
+    if (!m_session.mysql)
+        return false;
+    if (m_slot.active)  // rows are arriving on the link at this very moment
+        return true;
+    finishSetting();
+    return api().ping(m_session.mysql) == 0;
+}
+
+void MariaDbBackend::takeConnection()
+{
+    if (!m_session.mysql)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
+    m_slot.release();
+    finishSetting();
+}
+
+void MariaDbBackend::cancel()
+{
+    m_session.cancelRequested = true;
+    killQuery();
+}
+
+// MySQL has no in-band cancel: a second connection as the same user asks the server to interrupt
+// the first one's statement.
+void MariaDbBackend::killQuery()
+{
+    std::lock_guard guard(m_cancelLock);
+    if (!m_threadId)
+        return;
+    Endpoint endpoint = m_endpoint;
+    endpoint.database.clear();
+    endpoint.timeoutSeconds = std::min(endpoint.timeoutSeconds == 0 ? 5u : endpoint.timeoutSeconds, 5u);
+    QString error;
+    MYSQL *killer = connect(endpoint, 0, &error);
+    if (!killer)
+        return;
+    const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(m_threadId));
+    api().realQuery(killer, kill.constData(), static_cast<unsigned long>(kill.size()));
+    api().close(killer);
+}
+
+std::unique_ptr<Cursor> MariaDbBackend::execute(const QString &sql)
+{
+    takeConnection();
+    m_session.cancelRequested = false;
+    const QByteArray text = sql.toUtf8();
+    // A lone statement can be stopped when its cursor is dropped; in a text of several, stopping one
+    // would skip the statements after it.
+    const bool interruptible = isSingleStatement(text, SqlDialect::MySQL);
+    if (api().realQuery(m_session.mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        throw m_session.lastError();
+    auto cursor = std::make_unique<StreamCursor>(std::make_unique<my::MariaDbStream>(m_session, interruptible), &m_slot);
+    cursor->start();
+    return cursor;
+}
+
+qint64 MariaDbBackend::executeBound(const QString &sql, const QList<QVariant> &values)
+{
+    takeConnection();
+    m_session.cancelRequested = false;
+    my::PreparedStatement statement(m_session, sql.toUtf8());
+    statement.execute(values);
+    return statement.affectedRows();
+}
+
+QList<QStringList> MariaDbBackend::lookup(const char *sql, const QList<QVariant> &values)
+{
+    my::PreparedStatement statement(m_session, QByteArray(sql));
+    statement.execute(values);
+    return statement.rows();
+}
+
+std::unique_ptr<Cursor> MariaDbBackend::tables()
+{
+    takeConnection();
+    const QList<QStringList> rows =
+        lookup("SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES"
+               " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')"
+               " ORDER BY TABLE_NAME",
+               {});
+    auto cursor = std::make_unique<MemoryCursor>(tableListFields());
+    int number = 0;
+    for (const QStringList &row : rows) {
+        cursor->addRow({QString::number(++number), QStringLiteral(""), row.at(0), row.at(1), QStringLiteral("TABLE"),
+                        QStringLiteral("MYSELF")});
+    }
+    return cursor;
+}
+
+// The table a name from the editor means: first the name exactly as written (a table called
+// "my table" typed without quotes), then the name read as SQL reads it (`db`.`a``b`, db.t).
+// information_schema compares names without regard to case; a table whose name matches exactly is
+// preferred over one that differs in case only.
+std::unique_ptr<Cursor> MariaDbBackend::fields(const QString &tableName)
+{
+    takeConnection();
+    static const char columnsOf[] =
+        "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, DATA_TYPE, COLUMN_TYPE, IS_NULLABLE,"
+        "       COLUMN_KEY, EXTRA, COLUMN_DEFAULT, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE"
+        " FROM information_schema.COLUMNS"
+        " WHERE TABLE_SCHEMA = COALESCE(?, DATABASE()) AND TABLE_NAME = ?"
+        " ORDER BY TABLE_NAME, ORDINAL_POSITION";
+    const auto find = [&](const QString &schema, const QString &name) {
+        QList<QStringList> rows =
+            lookup(columnsOf, {schema.isEmpty() ? QVariant() : QVariant(schema), QVariant(name)});
+        if (rows.isEmpty())
+            return rows;
+        const auto exact = std::find_if(rows.cbegin(), rows.cend(), [&](const QStringList &row) { return row.at(1) == name; });
+        const QString chosen = exact != rows.cend() ? exact->at(1) : rows.first().at(1);
+        rows.removeIf([&](const QStringList &row) { return row.at(1) != chosen; });
+        return rows;
+    };
+
+    QList<QStringList> rows;
+    if (!tableName.isEmpty())
+        rows = find(QString(), tableName);
+    if (rows.isEmpty()) {
+        const QStringList parts = splitQualifiedName(tableName, QLatin1Char('`'), false);
+        if (parts.size() == 1)
+            rows = find(QString(), parts.at(0));
+        else if (parts.size() == 2)
+            rows = find(parts.at(0), parts.at(1));
+    }
+
+    auto cursor = std::make_unique<MemoryCursor>(fieldListFields());
+    int number = 0;
+    for (const QStringList &row : rows) {
+        const my::ColumnType type = my::declaredType(row.at(4), row.at(10).toLongLong(), m_session.maxStringSize);
+        QStringList attributes{row.at(6) == QLatin1String("NO") ? QStringLiteral("NotNull") : QStringLiteral("Nullable")};
+        if (row.at(7) == QLatin1String("PRI"))
+            attributes << QStringLiteral("PrimaryKey");
+        if (row.at(8).contains(QLatin1String("auto_increment"), Qt::CaseInsensitive))
+            attributes << QStringLiteral("AutoIncrement");
+        // information_schema shows the text NULL for a column whose default is NULL.
+        if (!row.at(9).isNull() && row.at(9) != QLatin1String("NULL"))
+            attributes << QStringLiteral("Default");
+        const bool isText = type.kind == FieldKind::Text || type.kind == FieldKind::LongText;
+        cursor->addRow({QString::number(++number), QStringLiteral(""), row.at(0), row.at(1), row.at(2), row.at(3),
+                        fieldKindName(type.kind), row.at(5), attributes.join(QLatin1Char(',')), row.at(11), row.at(12),
+                        isText ? row.at(10) : QString()});
+    }
+    return cursor;
+}
+
+void MariaDbBackend::command(const char *sql)
+{
+    takeConnection();
+    m_session.cancelRequested = false;
+    if (api().realQuery(m_session.mysql, sql, static_cast<unsigned long>(qstrlen(sql))) != 0)
+        throw m_session.lastError();
+}
+
+void MariaDbBackend::beginTransaction(bool readOnly)
+{
+    command(readOnly ? "START TRANSACTION READ ONLY" : "START TRANSACTION");
+}
+
+void MariaDbBackend::commit()
+{
+    command("COMMIT");
+}
+
+void MariaDbBackend::rollback()
+{
+    command("ROLLBACK");
+}
+
+} // namespace
+
+std::unique_ptr<Backend> createMariaDbBackend()
+{
+    return std::make_unique<MariaDbBackend>(my::defaultLibraryName());
+}
+
+std::unique_ptr<Backend> createMariaDbBackend(const QString &clientLibrary)
+{
+    return std::make_unique<MariaDbBackend>(clientLibrary);
+}
+
+} // namespace dal

@@ -1,0 +1,466 @@
+#include "dal/backends/postgresbackend.h"
+
+#include "dal/backends/postgressession.h"
+#include "dal/backends/postgresstream.h"
+#include "dal/backends/postgrestypes.h"
+#include "dal/backends/servermessage.h"
+#include "dal/backends/sqltext.h"
+#include "dal/memorycursor.h"
+#include "dal/metacolumns.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace dal {
+
+namespace {
+
+void ignoreNotice(void *, const char *) {}
+
+// A finished PGresult that frees itself.
+class Result
+{
+public:
+    Result(const pq::Api &pq, PGresult *result) : m_pq(pq), m_result(result) {}
+    ~Result()
+    {
+        if (m_result)
+            m_pq.clear(m_result);
+    }
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
+
+    PGresult *get() const { return m_result; }
+    ExecStatusType status() const { return m_result ? m_pq.resultStatus(m_result) : PGRES_FATAL_ERROR; }
+    int rows() const { return m_pq.ntuples(m_result); }
+    bool isNull(int row, int column) const { return m_pq.getisnull(m_result, row, column) != 0; }
+    QString text(int row, int column) const
+    {
+        if (isNull(row, column))
+            return {};
+        const int length = m_pq.getlength(m_result, row, column);
+        if (length == 0)
+            return QStringLiteral("");  // empty, not NULL
+        return QString::fromUtf8(m_pq.getvalue(m_result, row, column), length);
+    }
+
+private:
+    const pq::Api &m_pq;
+    PGresult *m_result;
+};
+
+// Text for a value the layer binds: ISO dates, "true"/"false", every digit of a double.
+QByteArray boundText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? "true" : "false";
+    case QMetaType::Double:
+        return QByteArray::number(value.toDouble(), 'g', 17);
+    case QMetaType::Float:
+        return QByteArray::number(value.toFloat(), 'g', 9);
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+class PostgresBackend : public Backend
+{
+public:
+    explicit PostgresBackend(QString libraryName) : m_libraryName(std::move(libraryName))
+    {
+        m_session.stopStatement = [this] { sendCancel(); };
+    }
+    ~PostgresBackend() override { close(); }
+
+    QString driverId() const override { return QStringLiteral("PG"); }
+
+    void open(const ConnectionSettings &settings) override;
+    void close() override;
+    bool isOpen() const override { return m_session.conn != nullptr; }
+    bool isAlive() override;
+
+    std::unique_ptr<Cursor> execute(const QString &sql) override;
+    qint64 executeBound(const QString &sql, const QList<QVariant> &values) override;
+
+    bool canCancel() const override { return true; }
+    void cancel() override;
+    void sendCancel();
+
+    std::unique_ptr<Cursor> tables() override;
+    std::unique_ptr<Cursor> fields(const QString &tableName) override;
+
+    QString quoteIdentifier(const QString &name) const override
+    {
+        QString inner = name;
+        inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + inner + QLatin1Char('"');
+    }
+
+    void beginTransaction(bool readOnly) override;
+    void commit() override;
+    void rollback() override;
+
+private:
+    const pq::Api &pq() const { return *m_session.api; }
+    // The connection free for a new statement: a cursor still reading keeps its rows in memory.
+    void takeConnection();
+    std::unique_ptr<Result> run(const char *sql, const std::vector<QByteArray> &params = {});
+    void command(const char *sql);
+    unsigned int findRelation(const QString &tableName);
+
+    QString m_libraryName;
+    pg::Session m_session;
+    CursorSlot m_slot;
+    std::mutex m_cancelLock;
+    PGcancel *m_cancel = nullptr;
+};
+
+void PostgresBackend::open(const ConnectionSettings &settings)
+{
+    close();
+    m_session.api = &pq::api(m_libraryName);
+
+    const ParamList &params = settings.params;
+    const QString password = params.value(QStringLiteral("Password"));
+    // Each field is one keyword's value and nothing else: expand_dbname stays off, so not even the
+    // database name is read as a connection string.
+    std::vector<QByteArray> keys;
+    std::vector<QByteArray> values;
+    const auto add = [&](const char *key, const QByteArray &value) {
+        keys.emplace_back(key);
+        values.push_back(value);
+    };
+    const auto addField = [&](const char *key, const char *line) {
+        const QString value = params.value(QLatin1String(line));
+        if (!value.isEmpty())
+            add(key, value.toUtf8());
+    };
+    addField("host", "Server");
+    addField("port", "Port");
+    addField("dbname", "Database");
+    addField("user", "User_Name");
+    addField("password", "Password");
+    if (settings.loginTimeoutSeconds > 0)
+        add("connect_timeout", QByteArray::number(settings.loginTimeoutSeconds));
+    add("client_encoding", "UTF8");
+    add("application_name", "Quillon");
+
+    std::vector<const char *> keyPtrs;
+    std::vector<const char *> valuePtrs;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keyPtrs.push_back(keys[i].constData());
+        valuePtrs.push_back(values[i].constData());
+    }
+    keyPtrs.push_back(nullptr);
+    valuePtrs.push_back(nullptr);
+
+    m_session.password = password;
+    m_session.maxStringSize = settings.format.maxStringSize;
+    PGconn *conn = pq().connectdbParams(keyPtrs.data(), valuePtrs.data(), 0);
+    if (!conn)
+        throw DbError(DbError::Kind::Connection, QStringLiteral("Memoria insufficiente per aprire la connessione."));
+    if (pq().status(conn) != CONNECTION_OK) {
+        const QString text = serverMessage(QString::fromUtf8(pq().errorMessage(conn)), password);
+        pq().finish(conn);
+        throw DbError(DbError::Kind::Connection, text);
+    }
+    pq().setNoticeProcessor(conn, ignoreNotice, nullptr);
+    m_session.conn = conn;
+    // Dates must come as ISO text. The server reports its DateStyle at login, so the usual case costs
+    // nothing; it is not asked for in the startup packet because poolers such as pgbouncer refuse
+    // startup options.
+    const char *dateStyle = pq().parameterStatus(conn, "DateStyle");
+    if (!dateStyle || qstrncmp(dateStyle, "ISO", 3) != 0) {
+        Result set(pq(), pq().exec(conn, "SET DateStyle TO ISO"));
+        if (set.status() != PGRES_COMMAND_OK) {
+            const DbError error = set.get() ? m_session.resultError(set.get()) : m_session.connectionError();
+            close();
+            throw error;
+        }
+    }
+    std::lock_guard guard(m_cancelLock);
+    m_cancel = pq().getCancel(conn);
+}
+
+void PostgresBackend::close()
+{
+    m_slot.abandon();
+    if (!m_session.conn)
+        return;
+    {
+        std::lock_guard guard(m_cancelLock);
+        if (m_cancel)
+            pq().freeCancel(m_cancel);
+        m_cancel = nullptr;
+    }
+    pq().finish(m_session.conn);
+    m_session.conn = nullptr;
+}
+
+bool PostgresBackend::isAlive()
+{
+    if (!m_session.conn)
+        return false;
+    if (m_slot.active)  // rows are arriving on the link at this very moment
+        return pq().status(m_session.conn) == CONNECTION_OK;
+    // The empty statement is the cheapest round trip the protocol has.
+    Result probe(pq(), pq().exec(m_session.conn, ""));
+    return pq().status(m_session.conn) == CONNECTION_OK;
+}
+
+void PostgresBackend::takeConnection()
+{
+    if (!m_session.conn)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
+    m_slot.release();
+}
+
+void PostgresBackend::cancel()
+{
+    m_session.cancelRequested = true;
+    sendCancel();
+}
+
+void PostgresBackend::sendCancel()
+{
+    std::lock_guard guard(m_cancelLock);
+    if (!m_cancel)
+        return;
+    char error[256];
+    pq().cancel(m_cancel, error, int(sizeof error));
+}
+
+std::unique_ptr<Cursor> PostgresBackend::execute(const QString &sql)
+{
+    takeConnection();
+    m_session.cancelRequested = false;
+    const QByteArray text = sql.toUtf8();
+    // Outside a transaction block a lone statement can be stopped when its cursor is dropped: only
+    // that statement is lost. Inside one, an error would spoil the user's whole transaction.
+    const bool interruptible = pq().transactionStatus(m_session.conn) == PQTRANS_IDLE
+                               && isSingleStatement(text, SqlDialect::PostgreSQL);
+    if (!pq().sendQuery(m_session.conn, text.constData())) {
+        DbError error = m_session.connectionError();
+        if (!m_session.linkBroken())
+            error = DbError(DbError::Kind::Statement, error.message());
+        throw error;
+    }
+    pq().setSingleRowMode(m_session.conn);
+    auto cursor = std::make_unique<StreamCursor>(std::make_unique<pg::PostgresStream>(m_session, interruptible), &m_slot);
+    cursor->start();
+    return cursor;
+}
+
+std::unique_ptr<Result> PostgresBackend::run(const char *sql, const std::vector<QByteArray> &params)
+{
+    std::vector<const char *> values;
+    for (const QByteArray &param : params)
+        values.push_back(param.constData());
+    auto result = std::make_unique<Result>(
+        pq(), pq().execParams(m_session.conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+    if (result->status() != PGRES_TUPLES_OK && result->status() != PGRES_COMMAND_OK) {
+        if (!result->get())
+            throw m_session.connectionError();
+        throw m_session.resultError(result->get());
+    }
+    return result;
+}
+
+qint64 PostgresBackend::executeBound(const QString &sql, const QList<QVariant> &values)
+{
+    takeConnection();
+    m_session.cancelRequested = false;
+    int markers = 0;
+    const QByteArray text = numberedPlaceholders(sql.toUtf8(), &markers);
+    if (markers != values.size()) {
+        throw DbError(DbError::Kind::Usage, QStringLiteral("L'istruzione ha %1 parametri, ne sono stati dati %2.")
+                                                .arg(markers)
+                                                .arg(values.size()));
+    }
+    std::vector<QByteArray> texts;
+    std::vector<const char *> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    texts.reserve(std::size_t(values.size()));
+    for (const QVariant &value : values) {
+        if (value.isNull()) {
+            texts.emplace_back();
+            pointers.push_back(nullptr);
+            lengths.push_back(0);
+            formats.push_back(0);
+            continue;
+        }
+        // Bytes go in binary form: no escaping, no text conversion on the way.
+        const bool binary = value.typeId() == QMetaType::QByteArray;
+        texts.push_back(binary ? value.toByteArray() : boundText(value));
+        pointers.push_back(texts.back().constData());
+        lengths.push_back(int(texts.back().size()));
+        formats.push_back(binary ? 1 : 0);
+    }
+    Result result(pq(), pq().execParams(m_session.conn, text.constData(), int(pointers.size()), nullptr,
+                                        pointers.data(), lengths.data(), formats.data(), 0));
+    if (result.status() != PGRES_TUPLES_OK && result.status() != PGRES_COMMAND_OK) {
+        if (!result.get())
+            throw m_session.connectionError();
+        throw m_session.resultError(result.get());
+    }
+    const char *tuples = pq().cmdTuples(result.get());
+    return (tuples && *tuples) ? std::strtoll(tuples, nullptr, 10) : -1;
+}
+
+std::unique_ptr<Cursor> PostgresBackend::tables()
+{
+    takeConnection();
+    const auto result = run(
+        "SELECT pg_catalog.current_database(), n.nspname, c.relname,"
+        "       c.relowner = (SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname = current_user)"
+        " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+        " WHERE c.relkind IN ('r', 'p') AND c.relpersistence <> 't'"
+        "   AND n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_toast%'"
+        " ORDER BY n.nspname, c.relname");
+    auto cursor = std::make_unique<MemoryCursor>(tableListFields());
+    for (int row = 0; row < result->rows(); ++row) {
+        cursor->addRow({QString::number(row + 1), result->text(row, 0), result->text(row, 1), result->text(row, 2),
+                        QStringLiteral("TABLE"),
+                        result->text(row, 3) == QLatin1String("t") ? QStringLiteral("MYSELF") : QStringLiteral("OTHER")});
+    }
+    return cursor;
+}
+
+// The relation a name from the editor means: first the name exactly as written (a table called
+// "my table" typed without quotes), then the name read as SQL reads it (s2."My Table", MyTable).
+// Both lookups pass the name as a bound value, and neither can raise a server error that would
+// spoil a transaction the user has open.
+unsigned int PostgresBackend::findRelation(const QString &tableName)
+{
+    static const char lookup[] =
+        "SELECT c.oid FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+        " WHERE c.relname = $2 AND ($1 = '' OR n.nspname = $1) AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+        " ORDER BY pg_catalog.pg_table_is_visible(c.oid) DESC, n.nspname LIMIT 1";
+    const auto find = [&](const QString &schema, const QString &name) -> unsigned int {
+        const auto result = run(lookup, {schema.toUtf8(), name.toUtf8()});
+        return result->rows() > 0 ? result->text(0, 0).toUInt() : 0u;
+    };
+    if (tableName.isEmpty())
+        return 0;
+    if (const unsigned int oid = find(QString(), tableName))
+        return oid;
+    const QStringList parts = splitQualifiedName(tableName, QLatin1Char('"'), true);
+    if (parts.size() == 1)
+        return find(QString(), parts.at(0));
+    if (parts.size() == 2 || parts.size() == 3)
+        return find(parts.at(parts.size() - 2), parts.last());
+    return 0;
+}
+
+std::unique_ptr<Cursor> PostgresBackend::fields(const QString &tableName)
+{
+    takeConnection();
+    auto cursor = std::make_unique<MemoryCursor>(fieldListFields());
+    const unsigned int relation = findRelation(tableName);
+    if (!relation)
+        return cursor;
+    const auto result = run(
+        "SELECT pg_catalog.current_database(), n.nspname, c.relname, a.attname, a.attnum,"
+        "       a.atttypid, a.atttypmod, pg_catalog.format_type(a.atttypid, a.atttypmod),"
+        "       a.attnotnull, a.atthasdef AND a.attgenerated = '',"
+        "       a.attidentity <> '' OR COALESCE(pg_catalog.pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false),"
+        "       EXISTS (SELECT 1 FROM pg_catalog.pg_index i"
+        "               WHERE i.indrelid = a.attrelid AND i.indisprimary AND a.attnum = ANY (i.indkey))"
+        " FROM pg_catalog.pg_attribute a"
+        " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
+        " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+        " LEFT JOIN pg_catalog.pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
+        " WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped"
+        " ORDER BY a.attnum",
+        {QByteArray::number(relation)});
+    const auto flag = [&](int row, int column) { return result->text(row, column) == QLatin1String("t"); };
+    for (int row = 0; row < result->rows(); ++row) {
+        const pg::ColumnType type =
+            pg::columnType(result->text(row, 5).toUInt(), result->text(row, 6).toInt(), m_session.maxStringSize);
+        QStringList attributes{flag(row, 8) ? QStringLiteral("NotNull") : QStringLiteral("Nullable")};
+        if (flag(row, 11))
+            attributes << QStringLiteral("PrimaryKey");
+        if (flag(row, 10))
+            attributes << QStringLiteral("AutoIncrement");
+        if (flag(row, 9))
+            attributes << QStringLiteral("Default");
+        QString precision;
+        QString scale;
+        if (type.precision >= 0) {
+            precision = QString::number(type.precision);
+            scale = QString::number(type.scale);
+        } else {
+            // Decimal digits of the integer widths (int2, int4, int8), as numeric columns state theirs.
+            const unsigned int typeOid = result->text(row, 5).toUInt();
+            const int digits = typeOid == 21 ? 5 : typeOid == 23 ? 10 : typeOid == 20 ? 19 : 0;
+            if (digits > 0) {
+                precision = QString::number(digits);
+                scale = QStringLiteral("0");
+            }
+        }
+        const QString length = type.size > 0 ? QString::number(type.size) : QString();
+        cursor->addRow({QString::number(row + 1), result->text(row, 0), result->text(row, 1), result->text(row, 2),
+                        result->text(row, 3), result->text(row, 4), fieldKindName(type.kind), result->text(row, 7),
+                        attributes.join(QLatin1Char(',')), precision, scale, length});
+    }
+    return cursor;
+}
+
+void PostgresBackend::command(const char *sql)
+{
+    takeConnection();
+    m_session.cancelRequested = false;
+    Result result(pq(), pq().exec(m_session.conn, sql));
+    if (result.status() != PGRES_COMMAND_OK) {
+        if (!result.get())
+            throw m_session.connectionError();
+        throw m_session.resultError(result.get());
+    }
+    // COMMIT of a transaction that had already failed ends it by rolling back, without an error.
+    if (qstrcmp(pq().cmdStatus(result.get()), "ROLLBACK") == 0 && qstrcmp(sql, "COMMIT") == 0) {
+        throw DbError(DbError::Kind::Statement,
+                      QStringLiteral("La transazione era già fallita: COMMIT l'ha annullata (ROLLBACK)."));
+    }
+}
+
+void PostgresBackend::beginTransaction(bool readOnly)
+{
+    command(readOnly ? "BEGIN READ ONLY" : "BEGIN");
+}
+
+void PostgresBackend::commit()
+{
+    command("COMMIT");
+}
+
+void PostgresBackend::rollback()
+{
+    command("ROLLBACK");
+}
+
+} // namespace
+
+std::unique_ptr<Backend> createPostgresBackend()
+{
+    return std::make_unique<PostgresBackend>(pq::defaultLibraryName());
+}
+
+std::unique_ptr<Backend> createPostgresBackend(const QString &clientLibrary)
+{
+    return std::make_unique<PostgresBackend>(clientLibrary);
+}
+
+} // namespace dal

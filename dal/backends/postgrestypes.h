@@ -1,0 +1,28 @@
+#pragma once
+
+#include "dal/fieldinfo.h"
+
+namespace dal::pg {
+
+// How a value's text from the server becomes the layer's text.
+enum class Conversion : unsigned char {
+    None,     // the server's own text is already the layer's form
+    Boolean,  // "t"/"f" become "true"/"false"
+    Bytea,    // "\x0aff" loses its "\x" prefix; the older escape format is turned into hex
+};
+
+struct ColumnType
+{
+    FieldKind kind = FieldKind::Other;
+    int size = 0;        // characters of a text type, 0 when unbounded or not text
+    int precision = -1;  // digits of an exact numeric, -1 when not declared
+    int scale = -1;
+    Conversion conversion = Conversion::None;
+};
+
+// The layer's view of a column from its type OID and type modifier (PQftype, PQfmod or
+// pg_attribute.atttypid/atttypmod). Text declared longer than maxStringSize, and text without a
+// declared length, is LongText.
+ColumnType columnType(unsigned int typeOid, int typmod, int maxStringSize);
+
+} // namespace dal::pg

@@ -1,0 +1,203 @@
+#include "dal/backends/sqltext.h"
+
+namespace dal {
+
+QStringList splitQualifiedName(const QString &text, QChar quote, bool foldUnquoted)
+{
+    QStringList parts;
+    const QString name = text.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = name.size();
+    while (i < n) {
+        QString part;
+        if (name.at(i) == quote) {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (name.at(i) == quote) {
+                    if (i + 1 < n && name.at(i + 1) == quote) {
+                        part += quote;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                part += name.at(i++);
+            }
+            if (!closed || part.isEmpty())
+                return {};
+        } else {
+            while (i < n && name.at(i) != QLatin1Char('.')) {
+                const QChar c = name.at(i);
+                if (c == quote || c.isSpace())
+                    return {};
+                part += c;
+                ++i;
+            }
+            if (part.isEmpty())
+                return {};
+            if (foldUnquoted) {
+                // The server folds only ASCII letters of an unquoted name.
+                for (QChar &c : part) {
+                    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                        c = QChar(c.unicode() + 32);
+                }
+            }
+        }
+        parts.append(part);
+        if (i < n) {
+            if (name.at(i) != QLatin1Char('.'))
+                return {};
+            ++i;
+            if (i == n)
+                return {};
+        }
+    }
+    return parts;
+}
+
+QByteArray numberedPlaceholders(const QByteArray &sql, int *count)
+{
+    QByteArray out;
+    out.reserve(sql.size() + 16);
+    int number = 0;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = sql.at(i);
+        if (c == '\'' || c == '"') {
+            // A doubled quote inside stays inside: the scan simply closes and reopens.
+            qsizetype end = sql.indexOf(c, i + 1);
+            end = end < 0 ? n : end + 1;
+            out.append(sql.constData() + i, end - i);
+            i = end;
+        } else if (c == '-' && i + 1 < n && sql.at(i + 1) == '-') {
+            qsizetype end = sql.indexOf('\n', i);
+            end = end < 0 ? n : end;
+            out.append(sql.constData() + i, end - i);
+            i = end;
+        } else if (c == '/' && i + 1 < n && sql.at(i + 1) == '*') {
+            qsizetype end = sql.indexOf("*/", i + 2);
+            end = end < 0 ? n : end + 2;
+            out.append(sql.constData() + i, end - i);
+            i = end;
+        } else if (c == '?') {
+            out.append('$');
+            out.append(QByteArray::number(++number));
+            ++i;
+        } else {
+            out.append(c);
+            ++i;
+        }
+    }
+    if (count)
+        *count = number;
+    return out;
+}
+
+namespace {
+
+bool isIdentifierChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+           || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The index just past a quoted run that opens at i, or -1 when it never closes.
+qsizetype skipQuoted(const QByteArray &sql, qsizetype i, bool backslashEscapes)
+{
+    const char quote = sql.at(i);
+    for (qsizetype j = i + 1; j < sql.size(); ++j) {
+        const char c = sql.at(j);
+        if (backslashEscapes && c == '\\') {
+            ++j;
+        } else if (c == quote) {
+            if (j + 1 < sql.size() && sql.at(j + 1) == quote)
+                ++j;
+            else
+                return j + 1;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+bool isSingleStatement(const QByteArray &sql, SqlDialect dialect)
+{
+    const bool pg = dialect == SqlDialect::PostgreSQL;
+    const qsizetype n = sql.size();
+    bool ended = false;  // a top-level semicolon has been seen
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = sql.at(i);
+        const char next = i + 1 < n ? sql.at(i + 1) : '\0';
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
+            ++i;
+            continue;
+        }
+        const bool lineComment = (c == '-' && next == '-'
+                                  && (pg || i + 2 >= n || sql.at(i + 2) == ' ' || sql.at(i + 2) == '\t'
+                                      || sql.at(i + 2) == '\n' || sql.at(i + 2) == '\r'))
+                                 || (!pg && c == '#');
+        if (lineComment) {
+            const qsizetype end = sql.indexOf('\n', i);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (c == '/' && next == '*') {
+            // PostgreSQL nests block comments; MySQL ends one at the first "*/".
+            int depth = 1;
+            i += 2;
+            while (i < n && depth > 0) {
+                if (sql.at(i) == '*' && i + 1 < n && sql.at(i + 1) == '/') {
+                    --depth;
+                    i += 2;
+                } else if (pg && sql.at(i) == '/' && i + 1 < n && sql.at(i + 1) == '*') {
+                    ++depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
+            continue;
+        }
+        if (ended)
+            return false;  // something after the statement's end
+        if (c == ';') {
+            ended = true;
+            ++i;
+            continue;
+        }
+        if (c == '\'' || c == '"' || (!pg && c == '`')) {
+            const bool escapeString = pg && c == '\'' && i > 0 && (sql.at(i - 1) == 'E' || sql.at(i - 1) == 'e')
+                                      && (i < 2 || !isIdentifierChar(sql.at(i - 2)));
+            const bool backslashes = pg ? escapeString : c != '`';
+            const qsizetype end = skipQuoted(sql, i, backslashes);
+            if (end < 0)
+                return false;
+            i = end;
+            continue;
+        }
+        if (pg && c == '$' && (i == 0 || !isIdentifierChar(sql.at(i - 1)))) {
+            // A dollar-quoted body: $$...$$ or $tag$...$tag$.
+            qsizetype j = i + 1;
+            while (j < n && isIdentifierChar(sql.at(j)) && !(j == i + 1 && sql.at(j) >= '0' && sql.at(j) <= '9'))
+                ++j;
+            if (j < n && sql.at(j) == '$') {
+                const QByteArray tag = sql.mid(i, j - i + 1);
+                const qsizetype close = sql.indexOf(tag, j + 1);
+                if (close < 0)
+                    return false;
+                i = close + tag.size();
+                continue;
+            }
+        }
+        ++i;
+    }
+    return true;
+}
+
+} // namespace dal

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace dal {
+
+// A dotted name as SQL would read it ("s2"."My Table", s2.t, `db`.`a``b`), split into its parts
+// with the quotes removed and doubled quote characters made single. Unquoted parts are folded to
+// lower case when the engine does so (PostgreSQL). Empty when the text is not a well-formed name.
+QStringList splitQualifiedName(const QString &text, QChar quote, bool foldUnquoted);
+
+// The layer's own statements mark values with '?'; PostgreSQL wants $1, $2, ... A '?' inside a
+// quoted literal, a quoted identifier or a comment is left alone.
+QByteArray numberedPlaceholders(const QByteArray &sql, int *count = nullptr);
+
+enum class SqlDialect { PostgreSQL, MySQL };
+
+// True when the text holds one statement: no semicolon outside quotes and comments is followed by
+// anything but blanks and comments. When unsure (an unterminated quote) it says false.
+bool isSingleStatement(const QByteArray &sql, SqlDialect dialect);
+
+} // namespace dal

@@ -1,0 +1,83 @@
+#include "dal/backends/sqltext.h"
+
+#include <QTest>
+
+class TestSqlText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void splitsNamesAsSqlReadsThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QChar>("quote");
+        QTest::addColumn<bool>("fold");
+        QTest::addColumn<QStringList>("parts");
+        const QChar dq('"');
+        const QChar bt('`');
+        QTest::newRow("bare name folded") << "MyTable" << dq << true << QStringList{"mytable"};
+        QTest::newRow("bare name kept") << "MyTable" << bt << false << QStringList{"MyTable"};
+        QTest::newRow("schema and name") << " s2.t " << dq << true << QStringList{"s2", "t"};
+        QTest::newRow("quoted keeps case and spaces") << "\"My Table\"" << dq << true << QStringList{"My Table"};
+        QTest::newRow("doubled quote inside") << "\"a\"\"b\"" << dq << true << QStringList{"a\"b"};
+        QTest::newRow("doubled backtick inside") << "db.`a``b`" << bt << false << QStringList{"db", "a`b"};
+        QTest::newRow("dot inside quotes") << "\"a.b\".c" << dq << true << QStringList{"a.b", "c"};
+        QTest::newRow("non-ASCII letters not folded") << "ÄB" << dq << true << QStringList{"Äb"};
+        QTest::newRow("unquoted space") << "a b" << dq << true << QStringList{};
+        QTest::newRow("unterminated quote") << "\"abc" << dq << true << QStringList{};
+        QTest::newRow("trailing dot") << "a." << dq << true << QStringList{};
+        QTest::newRow("empty quoted part") << "\"\".a" << dq << true << QStringList{};
+        QTest::newRow("text after a quoted part") << "\"a\"b" << dq << true << QStringList{};
+    }
+    void splitsNamesAsSqlReadsThem()
+    {
+        QFETCH(QString, text);
+        QFETCH(QChar, quote);
+        QFETCH(bool, fold);
+        QFETCH(QStringList, parts);
+        QCOMPARE(dal::splitQualifiedName(text, quote, fold), parts);
+    }
+
+    void numbersOnlyRealMarkers()
+    {
+        int count = 0;
+        const QByteArray sql = "UPDATE \"t?\" SET a = ?, b = '?''?' -- ?\n/* ? */ WHERE c = ?";
+        QCOMPARE(dal::numberedPlaceholders(sql, &count),
+                 QByteArray("UPDATE \"t?\" SET a = $1, b = '?''?' -- ?\n/* ? */ WHERE c = $2"));
+        QCOMPARE(count, 2);
+    }
+
+    void countsStatements_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<bool>("pg");
+        QTest::addColumn<bool>("single");
+        QTest::newRow("one") << QByteArray("SELECT 1") << true << true;
+        QTest::newRow("one with its semicolon and a comment") << QByteArray("SELECT 1; -- done\n/* x; */ ") << true << true;
+        QTest::newRow("two") << QByteArray("SELECT 1; SELECT 2") << true << false;
+        QTest::newRow("semicolon in a literal") << QByteArray("SELECT ';', 'it''s;'") << true << true;
+        QTest::newRow("semicolon in an identifier") << QByteArray("SELECT 1 AS \"a;b\"") << true << true;
+        QTest::newRow("semicolon in a comment") << QByteArray("SELECT 1 /* a; b */ -- c; d\n") << true << true;
+        QTest::newRow("nested comment") << QByteArray("SELECT 1 /* a /* b */ ; */") << true << true;
+        QTest::newRow("dollar quoted body")
+            << QByteArray("DO $body$ BEGIN PERFORM 1; END $body$") << true << true;
+        QTest::newRow("positional parameter is no quote") << QByteArray("SELECT $1; SELECT 2") << true << false;
+        QTest::newRow("escape string") << QByteArray("SELECT E'a\\';' ; SELECT 2") << true << false;
+        QTest::newRow("unterminated literal") << QByteArray("SELECT 'abc") << true << false;
+        QTest::newRow("MySQL backslash in a literal") << QByteArray("SELECT 'a\\'; b'") << false << true;
+        QTest::newRow("MySQL backtick") << QByteArray("SELECT 1 AS `a;b`") << false << true;
+        QTest::newRow("MySQL hash comment") << QByteArray("SELECT 1; # more; here") << false << true;
+        QTest::newRow("MySQL two") << QByteArray("SELECT 1;SELECT 2") << false << false;
+        QTest::newRow("MySQL double dash without a space is no comment")
+            << QByteArray("SELECT 1;--1") << false << false;
+    }
+    void countsStatements()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(bool, pg);
+        QFETCH(bool, single);
+        QCOMPARE(dal::isSingleStatement(sql, pg ? dal::SqlDialect::PostgreSQL : dal::SqlDialect::MySQL), single);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlText)
+#include "tst_sqltext.moc"
