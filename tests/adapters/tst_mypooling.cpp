@@ -92,6 +92,7 @@ private slots:
         DB_VERIFY(charset = scalar(*first, QStringLiteral("SELECT @@character_set_client")));
         DB_VERIFY(exec(*first, QStringLiteral("SET @left_behind = 42")));
         DB_VERIFY(exec(*first, QStringLiteral("SET SESSION sql_mode = 'ANSI'")));
+        DB_VERIFY(exec(*first, QStringLiteral("SET SESSION net_write_timeout = 30")));
         DB_VERIFY(exec(*first, QStringLiteral("CREATE TEMPORARY TABLE adapters_pool_tmp (x integer)")));
         DB_VERIFY(exec(*first, QStringLiteral("START TRANSACTION")));
         DB_VERIFY(exec(*first, QStringLiteral("INSERT INTO adapters_pool_probe VALUES (1)")));
@@ -110,9 +111,12 @@ private slots:
         QVERIFY2(noTable.has_value(), "the first user's temporary table is still there");
         DB_VERIFY(value = scalar(*second, QStringLiteral("SELECT COUNT(*) FROM adapters_pool_probe")));
         QCOMPARE(value, QStringLiteral("0"));
-        // What the link was opened with survives the reset: text still travels as utf8mb4.
+        // What the link was opened with survives the reset: text still travels as utf8mb4, and the
+        // backend's own session setting is back.
         DB_VERIFY(value = scalar(*second, QStringLiteral("SELECT @@character_set_client")));
         QCOMPARE(value, charset);
+        DB_VERIFY(value = scalar(*second, QStringLiteral("SELECT @@net_write_timeout")));
+        QCOMPARE(value, QStringLiteral("3600"));
     }
 
     void killedLinkIsNotReused()

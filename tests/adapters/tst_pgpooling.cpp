@@ -158,7 +158,7 @@ private slots:
         QString value;
         DB_VERIFY(admin->setConnected(true));
         DB_VERIFY(value = scalar(*admin, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(firstPid)));
-        QCOMPARE(value, QStringLiteral("t"));
+        QCOMPARE(value, QStringLiteral("true"));
         QElapsedTimer waited;
         waited.start();
         const QString alive = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(firstPid);
