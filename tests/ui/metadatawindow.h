@@ -50,6 +50,9 @@ public:
             return driverId + QStringLiteral(": cannot connect: ") + error->message();
         for (const char *name : {"actMetaInfoTables", "actMetaInfoCount", "actMetaInfoFields"})
             action(name).setEnabled(true);
+        // The connection's own log line is the connection tests' business; these tests read what
+        // their commands log.
+        clearLog();
         return {};
     }
 
