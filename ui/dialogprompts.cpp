@@ -52,6 +52,11 @@ void QuestionBox::closeEvent(QCloseEvent *event)
     QMessageBox::closeEvent(event);
 }
 
+DialogPrompts::DialogPrompts(QWidget *parent)
+    : m_parent(parent)
+{
+}
+
 bool DialogPrompts::askYesNo(const QString &title, const QString &text)
 {
     QuestionBox box(m_parent, title, text);
