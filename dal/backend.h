@@ -86,6 +86,12 @@ public:
     virtual void beginTransaction(bool readOnly) = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+
+    // Makes a pooled link as clean as a fresh one before its next user gets it: no open
+    // transaction, nothing of the last user's session left where the kind allows it. Throws
+    // DbError when the link cannot be made clean; the pool then drops it. The default only rolls
+    // back, for kinds with no session reset of their own.
+    virtual void resetSession();
 };
 
 // Creates the backend for a driver identifier ("ODBC", "PG", "MySQL", "SQLite", "MSSQL", "MSAcc",

@@ -1,7 +1,10 @@
 #include "dal/connection.h"
 
+#include "dal/connectionpool.h"
 #include "dal/dataset.h"
 #include "dal/secrets.h"
+
+#include <utility>
 
 namespace dal {
 
@@ -125,10 +128,14 @@ void Connection::setConnected(bool connected)
             if (dataSet)
                 dataSet->close();
         }
-        try {
-            run([](Session &session, JobResult &) { session.disconnect(); }, ExecutionMode::Blocking, false);
-        } catch (const DbError &) {
-            // Closing cannot fail from the user's point of view: the link is gone either way.
+        if (!m_poolKey.isEmpty()) {
+            ConnectionPool::instance().release(std::exchange(m_poolKey, QString()), std::move(m_worker));
+        } else {
+            try {
+                run([](Session &session, JobResult &) { session.disconnect(); }, ExecutionMode::Blocking, false);
+            } catch (const DbError &) {
+                // Closing cannot fail from the user's point of view: the link is gone either way.
+            }
         }
         m_connected = false;
         emit afterDisconnect();
@@ -141,9 +148,15 @@ void Connection::setConnected(bool connected)
     settings.params = m_params;
     settings.format = m_options.format;
     settings.tx = m_options.tx;
-    const BackendFactory factory = m_factory;
-    run([settings, factory](Session &session, JobResult &) { session.connect(settings, factory); },
-        ExecutionMode::Blocking, false);
+    if (m_connectionDefName.isEmpty()) {
+        const BackendFactory factory = m_factory;
+        run([settings, factory](Session &session, JobResult &) { session.connect(settings, factory); },
+            ExecutionMode::Blocking, false);
+    } else {
+        m_poolKey = ConnectionPool::instance().openByDefinition(
+            m_connectionDefName, settings, m_worker, m_factory,
+            [this](Worker::Job job) { run(std::move(job), ExecutionMode::Blocking, false); });
+    }
     m_connected = true;
     emit afterConnect();
 }

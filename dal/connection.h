@@ -40,8 +40,9 @@ public:
     ConnectionOptions &options() { return m_options; }
     const ConnectionOptions &options() const { return m_options; }
 
-    // Name of a shared connection definition; kept for pooling, which resolves it into
-    // parameters. Unused by the connection itself for now.
+    // Name of a connection definition (see ConnectionDefinitions): when set, connecting takes the
+    // driver and parameters from it, the connection's own lines overriding, and a pooled definition
+    // lends a physical link from the ConnectionPool, which disconnecting gives back.
     QString connectionDefName() const { return m_connectionDefName; }
     void setConnectionDefName(const QString &name) { m_connectionDefName = name; }
 
@@ -89,6 +90,7 @@ private:
     ParamList m_params;
     ConnectionOptions m_options;
     QString m_connectionDefName;
+    QString m_poolKey;  // set while the link is lent by the pool
     bool m_connected = false;
     bool m_busy = false;
     BackendFactory m_factory;

@@ -27,6 +27,8 @@ for driver in "SQLite3" "PostgreSQL Unicode" "MariaDB Unicode"; do
 done
 
 # The SQLite file is created by the driver on first connect; the folder must exist and be writable.
+# StepAPI=1: without it sqliteodbc reads a whole result into memory at execute, so rows could not
+# come in packets and a long result would be held twice.
 mkdir -p "$DIR/sqlite"
 
 cat >"$DIR/user.ini.new" <<INI
@@ -51,16 +53,19 @@ BoolsAsChar = 0
 Driver = SQLite3
 Database = $DIR/sqlite/quillon.sqlite
 Timeout = 2000
+StepAPI = 1
 
 [Delta_sqlite]
 Driver = SQLite3
 Database = $DIR/sqlite/delta.sqlite
 Timeout = 2000
+StepAPI = 1
 
 [Alpha_sqlite]
 Driver = SQLite3
 Database = $DIR/sqlite/alpha.sqlite
 Timeout = 2000
+StepAPI = 1
 INI
 mv "$DIR/user.ini.new" "$DIR/user.ini"
 
@@ -79,6 +84,7 @@ Database = $APPDB
 Driver = SQLite3
 Database = $DIR/sqlite/alpha.sqlite
 Timeout = 2000
+StepAPI = 1
 INI
 mv "$DIR/sys/odbc.ini.new" "$DIR/sys/odbc.ini"
 chmod -R a+rX "$DIR"

@@ -71,6 +71,7 @@ TFormQuillon::TFormQuillon(ui::UserPrompts *prompts, QWidget *parent)
     createActions();
     createLayout();
     createDataAccess();
+    setUpConnection();
     resize(designClientWidth, designClientHeight);
     setMinimumWidth(designMinimumWidth);
 

@@ -126,6 +126,14 @@ private:
     void ToggleLineComments();
 
     void LoadODBCDataSources();
+
+    // Connections: the first parameters and the events of ADConnection1, the grid's read-only flag.
+    void setUpConnection();
+    void ADConnection1BeforeConnect();
+    void ADConnection1AfterConnect();
+    void ADConnection1AfterDisconnect();
+    void setGridReadOnly(bool readOnly);
+    bool gridReadOnly() const;
     // The data set DataSource points at, for the idle handler.
     DataSourceState dataSourceState() const;
 
@@ -226,9 +234,14 @@ private:
     std::unique_ptr<ui::UserPrompts> m_ownPrompts;
     std::function<QDateTime()> m_clock;
 
+    // Metadata and export: the grid's widths after Tables, and the grid following the current row of
+    // the data set it shows while a handler walks it.
+    void AdjustGridColumnWidths();
+    void followCurrentRowInGrid();
+    void showCurrentRowInGrid();
+
     // Statements: the pre-run check, the grid's widths and its keys.
     bool CheckStatementBeforeRun(logic::RunCommand command);
-    void AdjustGridColumnWidths();
     void setUpResultGrid();
     bool resultGridKey(QKeyEvent *event);
 

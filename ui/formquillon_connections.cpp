@@ -1,6 +1,16 @@
 #include "ui/formquillon.h"
 
+#include "dal/connection.h"
+#include "dal/dberror.h"
+#include "dal/metainfoquery.h"
+#include "dal/odbcdatasources.h"
+#include "dal/query.h"
+#include "support/elapsedtime.h"
+#include "support/oledatetime.h"
+#include "support/translation.h"
 #include "ui/imagelists.h"
+#include "ui/logic/connectionprofile.h"
+#include "ui/sqleditor.h"
 #include "ui/userprompts.h"
 
 #include <QAction>
@@ -9,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -235,16 +247,163 @@ void TFormQuillon::TabSheetODBCShow()
     LoadODBCDataSources();
 }
 
-// The ODBC data-source list, the connect and disconnect commands and the connection's events come
-// with the data-access layer; until then these commands do nothing.
 void TFormQuillon::LoadODBCDataSources()
 {
+    // Read once per run: a list that already holds names is left alone.
+    if (edtODBCNome->count() > 0)
+        return;
+    // Filling the list selects its first name; the typed or restored name must stay.
+    const QString typed = edtODBCNome->currentText();
+    edtODBCNome->clear();
+    edtODBCNome->addItems(dal::listOdbcDataSources());
+    edtODBCNome->setEditText(typed);
+}
+
+void TFormQuillon::setUpConnection()
+{
+    connect(ADConnection1, &dal::Connection::beforeConnect, this, &TFormQuillon::ADConnection1BeforeConnect);
+    connect(ADConnection1, &dal::Connection::afterConnect, this, &TFormQuillon::ADConnection1AfterConnect);
+    connect(ADConnection1, &dal::Connection::afterDisconnect, this, &TFormQuillon::ADConnection1AfterDisconnect);
+    setGridReadOnly(true);
+
+    // Until the first Connect, a statement opens a Firebird connection with the configured
+    // credentials; they live in the settings (written by an administrator, never by the window)
+    // rather than in the program.
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsApplication));
+    settings.beginGroup(QString::fromLatin1(settingsGroup));
+    ADConnection1->setDriverId(QStringLiteral("IB"));
+    ADConnection1->params().clear();
+    ADConnection1->params().add(QStringLiteral("User_Name"),
+                                settings.value(QStringLiteral("DefaultConnection.User_Name")).toString());
+    ADConnection1->params().add(QStringLiteral("Password"),
+                                settings.value(QStringLiteral("DefaultConnection.Password")).toString());
+}
+
+void TFormQuillon::setGridReadOnly(bool readOnly)
+{
+    DBGrid->setProperty("readOnly", readOnly);
+    DBGrid->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                           | QAbstractItemView::AnyKeyPressed);
+}
+
+bool TFormQuillon::gridReadOnly() const
+{
+    return DBGrid->property("readOnly").toBool();
 }
 
 void TFormQuillon::actConnectDBExecute()
 {
+    ADConnection1->setConnected(false);
+    ui::setEditorDialect(memoSQL, ui::SqlDialect::sqlStandard);
+
+    dal::ConnectionOptions &options = ADConnection1->options();
+    options.resource.autoReconnect = true;
+    options.format.strsEmpty2Null = false;
+    options.format.strsTrim = true;
+    options.format.maxStringSize = 8192;
+    options.resource.silentMode = true;
+    options.loginPrompt = false;
+    options.format.mapRules.clear();
+    options.format.mapRules.append({dal::DataType::BCD, dal::DataType::Extended});
+    options.format.mapRules.append({dal::DataType::FmtBCD, dal::DataType::Extended});
+    options.format.ownMapRules = true;
+    options.resource.paramCreate = false;
+    options.resource.macroCreate = false;
+    options.resource.macroExpand = false;
+    options.update.checkRequired = false;
+    options.update.checkReadOnly = false;
+
+    ADConnection1->params().clear();
+
+    struct Tab
+    {
+        QWidget *page;
+        logic::ConnectionKind kind;
+        logic::ConnectionFields fields;
+        QCheckBox *readOnly;
+    };
+    using logic::ConnectionKind;
+    const Tab tabs[] = {
+        {TabSheetODBC, ConnectionKind::ODBC,
+         {edtODBCNome->currentText(), {}, {}, {}, edtODBCUser->text(), edtODBCPassword->text()}, edtODBCReadOnly},
+        {TabSheetPG, ConnectionKind::PostgreSQL,
+         {{}, edtPGServer->text(), edtPGPort->text(), edtPGDatabase->text(), edtPGUser->text(), edtPGPassword->text()},
+         edtPGReadOnly},
+        {TabSheetMySQL, ConnectionKind::MySQL,
+         {{}, edtMySQLServer->text(), edtMySQLPort->text(), edtMySQLDatabase->text(), edtMySQLUser->text(),
+          edtMySQLPassword->text()},
+         edtMySQLReadOnly},
+        {TabSheetSQLite, ConnectionKind::SQLite, {{}, {}, {}, edtSQLiteName->text(), {}, {}}, edtSQLiteReadOnly},
+        {TabSheetMSSQL, ConnectionKind::MSSQL,
+         {{}, edtMSSQLServer->text(), {}, edtMSSQLdatabase->text(), edtMSSQLUser->text(), edtMSSQLPassword->text()},
+         edtMSSQLReadOnly},
+        {TabSheetMSAccess, ConnectionKind::MSAccess, {{}, {}, {}, edtMSAccessFileName->text(), {}, {}},
+         edtMSAccessReadOnly},
+        {TabSheetInterbase, ConnectionKind::Interbase,
+         {{}, {}, {}, edtInterbaseFileName->text(), edtInterbaseUser->text(), edtInterbasePassword->text()},
+         edtInterbaseReadOnly},
+    };
+    for (const Tab &tab : tabs) {
+        if (PageControl1->currentWidget() != tab.page)
+            continue;
+        const logic::ConnectionProfile profile = logic::connectionProfile(tab.kind, tab.fields);
+        ADConnection1->setDriverId(profile.driverId);
+        for (const QString &line : profile.lines)
+            ADConnection1->params().append(line);
+        setGridReadOnly(tab.readOnly->isChecked());
+        ui::setEditorDialect(memoSQL, profile.dialect);
+        if (profile.hidesOtherTabs) {
+            for (const Tab &other : tabs)
+                PageControl1->setTabVisible(PageControl1->indexOf(other.page), other.page == tab.page);
+        }
+    }
+
+    const bool readOnly = gridReadOnly();
+    options.tx.readOnly = readOnly;
+    options.update.readOnly = readOnly;
+    qry->updateOptions().readOnly = readOnly;
+    MetaInfoQuery->updateOptions().readOnly = readOnly;
+
+    try {
+        ADConnection1->setConnected(true);
+    } catch (const dal::DbError &error) {
+        // The layer has already taken any password out of the message.
+        AddToLog(error.message());
+    }
 }
 
 void TFormQuillon::actDisconnectDBExecute()
 {
+    ADConnection1->setConnected(false);
+    for (QWidget *page : {TabSheetODBC, TabSheetPG, TabSheetMySQL, TabSheetSQLite, TabSheetMSSQL, TabSheetMSAccess,
+                          TabSheetInterbase})
+        PageControl1->setTabVisible(PageControl1->indexOf(page), true);
+}
+
+void TFormQuillon::ADConnection1BeforeConnect()
+{
+    tstart = m_clock();
+}
+
+void TFormQuillon::ADConnection1AfterConnect()
+{
+    static const char *const elapsedPrefix = QT_TRANSLATE_NOOP("Quillon", "Tempo impiegato: ");
+    AddToLog(QStringLiteral("Connessione aperta.  ")
+             + support::TempoImpiegato(QString::fromUtf8(elapsedPrefix), support::toOleDate(tstart)));
+    actDisconnectDB->setEnabled(true);
+    actConnectDB->setEnabled(false);
+    actMetaInfoTables->setEnabled(true);
+    actMetaInfoFields->setEnabled(true);
+    actMetaInfoCount->setEnabled(true);
+}
+
+void TFormQuillon::ADConnection1AfterDisconnect()
+{
+    actDisconnectDB->setEnabled(false);
+    actConnectDB->setEnabled(true);
+    actMetaInfoTables->setEnabled(false);
+    actMetaInfoFields->setEnabled(false);
+    actMetaInfoCount->setEnabled(false);
 }

@@ -1,14 +1,165 @@
 #include "ui/formquillon.h"
 
-// Tables, Count and Fields come with the data-access layer; until then these commands do nothing.
+#include "ui/datasource.h"
+#include "ui/editoroperations.h"
+#include "ui/logic/countlog.h"
+#include "ui/logic/tablename.h"
+#include "ui/resultgridmodel.h"
+#include "ui/userprompts.h"
+
+#include "dal/connection.h"
+#include "dal/dberror.h"
+#include "dal/metainfoquery.h"
+#include "dal/query.h"
+
+#include "support/antistresscpu.h"
+#include "support/debugtrace.h"
+#include "support/textutils.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QTableView>
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+
+constexpr qint64 ThrottleIntervalMs = 600;
+constexpr qint64 ThrottlePauseMs = 12;
+constexpr int FieldsColumnWidthCap = 90;
+
+// Catalogue schemas of PostgreSQL: their tables are the server's, not the user's.
+bool isSystemSchema(const QString &schema)
+{
+    return schema == QLatin1String("pg_catalog") || schema == QLatin1String("information_schema");
+}
+
+// Puts TastiAbilitati back however the walk ends, so an error cannot leave Close, Save result and
+// Copy disabled for good.
+class KeysDisabled
+{
+public:
+    explicit KeysDisabled(bool &flag) : m_flag(flag) { m_flag = false; }
+    ~KeysDisabled() { m_flag = true; }
+    KeysDisabled(const KeysDisabled &) = delete;
+    KeysDisabled &operator=(const KeysDisabled &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
 void TFormQuillon::actMetaInfoTablesExecute()
 {
+    followCurrentRowInGrid();
+    qry->close();
+    MetaInfoQuery->close();
+    MetaInfoQuery->setKind(dal::MetaInfoQuery::Kind::TableList);
+    DataSource->setDataSet(MetaInfoQuery);
+    try {
+        MetaInfoQuery->open();
+        AdjustGridColumnWidths();
+    } catch (const dal::DbError &error) {
+        AddToLog(error.message());
+    }
 }
 
 void TFormQuillon::actMetaInfoCountExecute()
 {
+    // As a click: a disabled action runs nothing, and then there is nothing to count.
+    if (!actMetaInfoTables->isEnabled())
+        return;
+    actMetaInfoTables->trigger();
+    if (!MetaInfoQuery->isActive() || MetaInfoQuery->recordCount() == 0)
+        return;
+
+    AddToLog(QStringLiteral("Tabelle con almeno un record:"));
+    try {
+        KeysDisabled keysDisabled(TastiAbilitati);
+        support::TAntiStressCpu &throttle = *support::TAntiStressCpu::GetInstance(ThrottleIntervalMs);
+        const int schemaColumn = MetaInfoQuery->fieldIndex(QStringLiteral("SCHEMA_NAME"));
+        const int tableColumn = MetaInfoQuery->fieldIndex(QStringLiteral("TABLE_NAME"));
+        if (schemaColumn < 0 || tableColumn < 0)
+            throw dal::DbError(dal::DbError::Kind::Usage,
+                               QStringLiteral("L'elenco delle tabelle non ha le colonne SCHEMA_NAME e TABLE_NAME."));
+        MetaInfoQuery->first();
+        while (!MetaInfoQuery->eof()) {
+            qry->close();
+            if (!isSystemSchema(MetaInfoQuery->fieldText(schemaColumn))) {
+                const QString tableName = MetaInfoQuery->fieldText(tableColumn);
+                try {
+                    qry->setSql({QStringLiteral("SELECT COUNT(*) FROM ") + ADConnection1->quoteIdentifier(tableName)});
+                    qry->open();
+                    const QString countText = qry->fieldText(0);
+                    bool isNumber = false;
+                    const qint64 count = countText.toLongLong(&isNumber);
+                    if (!isNumber)
+                        throw dal::DbError(dal::DbError::Kind::Statement,
+                                           QStringLiteral("Conteggio non numerico: \"%1\"").arg(countText));
+                    if (count > 0)
+                        AddToLog(logic::countLogLine(tableName, countText));
+                    support::DebugTrace(logic::countTraceLine(tableName, countText));
+                    qry->close();
+                    throttle.Sleep(ThrottlePauseMs);
+                } catch (const dal::DbError &error) {
+                    support::DebugTrace(error.message());
+                }
+            }
+            MetaInfoQuery->next();
+        }
+    } catch (const dal::DbError &error) {
+        // Moving through the table list failed: the application's own error report.
+        m_prompts->reportError(error.message());
+    }
 }
 
 void TFormQuillon::actMetaInfoFieldsExecute()
 {
+    const std::optional<QString> name = logic::tableNameFromEditor(ui::editorLines(memoSQL));
+    if (!name) {
+        AddToLog(logic::tableNameMissingText());
+        memoSQL->setFocus();
+        return;
+    }
+    followCurrentRowInGrid();
+    support::TAntiStressCpu &throttle = *support::TAntiStressCpu::GetInstance(ThrottleIntervalMs);
+    AddToLog(QStringLiteral("Campi della tabella \"%1\"").arg(*name));
+    qry->close();
+    MetaInfoQuery->close();
+    MetaInfoQuery->setKind(dal::MetaInfoQuery::Kind::TableFields);
+    // Handed to the backend as data, never spliced into a statement.
+    MetaInfoQuery->setCatalogObjectName(*name);
+    DataSource->setDataSet(MetaInfoQuery);
+    try {
+        MetaInfoQuery->open();
+        const int columns = m_gridModel->columnCount();
+        for (int column = 0; column < columns; ++column) {
+            DBGrid->setColumnWidth(column, support::IntMin(DBGrid->columnWidth(column), FieldsColumnWidthCap));
+            throttle.Sleep(ThrottlePauseMs);
+        }
+    } catch (const dal::DbError &error) {
+        AddToLog(error.message());
+    }
+}
+
+void TFormQuillon::followCurrentRowInGrid()
+{
+    // Unique connections: every handler that walks a data set calls this before it starts.
+    for (dal::DataSet *dataSet : {static_cast<dal::DataSet *>(qry), static_cast<dal::DataSet *>(MetaInfoQuery)})
+        connect(dataSet, &dal::DataSet::currentRowChanged, this, &TFormQuillon::showCurrentRowInGrid,
+                Qt::UniqueConnection);
+    connect(DataSource, &ui::DataSource::controlsEnabled, this, &TFormQuillon::showCurrentRowInGrid,
+            Qt::UniqueConnection);
+}
+
+void TFormQuillon::showCurrentRowInGrid()
+{
+    dal::DataSet *dataSet = DataSource->dataSet();
+    if (!dataSet || DataSource->controlsDisabled())
+        return;
+    const qsizetype row = dataSet->currentRow();
+    if (row < 0 || row >= m_gridModel->rowCount() || m_gridModel->columnCount() == 0)
+        return;
+    const int column = DBGrid->currentIndex().isValid() ? DBGrid->currentIndex().column() : 0;
+    DBGrid->setCurrentIndex(m_gridModel->index(int(row), column));
 }

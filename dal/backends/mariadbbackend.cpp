@@ -74,6 +74,7 @@ public:
     void beginTransaction(bool readOnly) override;
     void commit() override;
     void rollback() override;
+    void resetSession() override;
 
 private:
     const my::Api &api() const { return *m_session.api; }
@@ -81,6 +82,7 @@ private:
     // The connection free for a new statement: a cursor still reading keeps its rows in memory.
     void takeConnection();
     void command(const char *sql);
+    void sendSessionSetting();
     void finishSetting();
     QList<QStringList> lookup(const char *sql, const QList<QVariant> &values);
 
@@ -142,11 +144,7 @@ void MariaDbBackend::open(const ConnectionSettings &settings)
     if (!mysql)
         throw DbError(DbError::Kind::Connection, error);
     m_session.mysql = mysql;
-    // Rows are read on demand: a user may look at the first packet for minutes while the server
-    // waits to send the rest, and the default net_write_timeout of 60 s would end the connection
-    // under them. Sent now, its reply read before the first statement: no round trip of its own.
-    static const char longerWrites[] = "SET SESSION net_write_timeout = 3600";
-    m_settingPending = api().sendQuery(mysql, longerWrites, sizeof longerWrites - 1) == 0;
+    sendSessionSetting();
     std::lock_guard guard(m_cancelLock);
     m_endpoint = endpoint;
     m_threadId = api().threadId(mysql);
@@ -165,6 +163,15 @@ void MariaDbBackend::close()
     api().close(m_session.mysql);
     m_session.mysql = nullptr;
     m_settingPending = false;
+}
+
+// Rows are read on demand: a user may look at the first packet for minutes while the server waits
+// to send the rest, and the default net_write_timeout of 60 s would end the connection under them.
+// Sent now, its reply read before the next statement: no round trip of its own.
+void MariaDbBackend::sendSessionSetting()
+{
+    static const char longerWrites[] = "SET SESSION net_write_timeout = 3600";
+    m_settingPending = api().sendQuery(m_session.mysql, longerWrites, sizeof longerWrites - 1) == 0;
 }
 
 void MariaDbBackend::finishSetting()
@@ -343,6 +350,17 @@ void MariaDbBackend::commit()
 void MariaDbBackend::rollback()
 {
     command("ROLLBACK");
+}
+
+// COM_RESET_CONNECTION: the server rolls back, drops temporary tables, user variables, prepared
+// statements and locks, and puts session variables back to their defaults without a new login; the
+// character set chosen at login stays. Our own session setting goes back on.
+void MariaDbBackend::resetSession()
+{
+    takeConnection();
+    if (api().resetConnection(m_session.mysql) != 0)
+        throw m_session.lastError();
+    sendSessionSetting();
 }
 
 } // namespace

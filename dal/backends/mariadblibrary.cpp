@@ -40,6 +40,7 @@ static std::unique_ptr<Api> load(const QString &libraryName)
     library.resolve(fns->moreResults, "mysql_more_results");
     library.resolve(fns->affectedRows, "mysql_affected_rows");
     library.resolve(fns->ping, "mysql_ping");
+    library.resolve(fns->resetConnection, "mysql_reset_connection");
     library.resolve(fns->threadId, "mysql_thread_id");
     library.resolve(fns->stmtInit, "mysql_stmt_init");
     library.resolve(fns->stmtPrepare, "mysql_stmt_prepare");

@@ -32,6 +32,7 @@ struct Api
     decltype(&::mysql_more_results) moreResults;
     decltype(&::mysql_affected_rows) affectedRows;
     decltype(&::mysql_ping) ping;
+    decltype(&::mysql_reset_connection) resetConnection;
     decltype(&::mysql_thread_id) threadId;
     decltype(&::mysql_stmt_init) stmtInit;
     decltype(&::mysql_stmt_prepare) stmtPrepare;

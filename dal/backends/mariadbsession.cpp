@@ -34,8 +34,6 @@ DbError Session::classify(unsigned int code, const char *text) const
         if (cancelRequested.load())
             return DbError(DbError::Kind::Cancelled, operationAbortedText(), native);
         return DbError(DbError::Kind::Statement, message, native);
-    case ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION:
-        return DbError(DbError::Kind::ReadOnly, message, native);
     default:
         return DbError(DbError::Kind::Statement, message, native);
     }

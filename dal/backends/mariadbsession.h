@@ -20,8 +20,9 @@ struct Session
     // Stops the running statement on the server without it counting as the user's cancel.
     std::function<void()> stopStatement;
 
-    // The connection's last error, classified: a lost link, a cancel this session asked for, a write
-    // refused by a read-only transaction, or a plain statement error.
+    // The connection's last error, classified: a lost link, a cancel this session asked for, or a
+    // statement error (the engine's refusal to write in a read-only transaction among them:
+    // Kind::ReadOnly is the layer's own refusal).
     DbError lastError() const;
     DbError statementError(MYSQL_STMT *statement) const;
 

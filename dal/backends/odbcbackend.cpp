@@ -159,7 +159,9 @@ private:
     QChar m_quoteOpen = QLatin1Char('"');
     QChar m_quoteClose = QLatin1Char('"');
     bool m_utf8Statements = false;
+    bool m_sqliteDriver = false;
     bool m_inTransaction = false;
+    bool m_queryOnly = false;  // PRAGMA query_only is on for a read-only transaction
 };
 
 void OdbcBackend::open(const ConnectionSettings &settings)
@@ -250,7 +252,8 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     m_dbmsName = infoText(SQL_DBMS_NAME);
     // sqliteodbc 0.9998 turns a surrogate pair of UTF-16 statement text into garbage, while its
     // narrow functions take UTF-8 as it is.
-    m_utf8Statements = infoText(SQL_DRIVER_NAME).startsWith(QLatin1String("sqlite3odbc"), Qt::CaseInsensitive);
+    m_sqliteDriver = infoText(SQL_DRIVER_NAME).startsWith(QLatin1String("sqlite3odbc"), Qt::CaseInsensitive);
+    m_utf8Statements = m_sqliteDriver;
     if (m_flavor == OdbcFlavor::Access || m_flavor == OdbcFlavor::SqlServer) {
         m_quoteOpen = QLatin1Char('[');
         m_quoteClose = QLatin1Char(']');
@@ -284,6 +287,7 @@ void OdbcBackend::close()
         link->env = SQL_NULL_HENV;
     }
     m_inTransaction = false;
+    m_queryOnly = false;
 }
 
 QString OdbcBackend::infoText(SQLUSMALLINT infoType) const
@@ -507,11 +511,19 @@ void OdbcBackend::beginTransaction(bool readOnly)
     if (readOnly) {
         // MariaDB's and psqlodbc's drivers accept SQL_ATTR_ACCESS_MODE and ignore it; their
         // servers take the standard statement, which binds the transaction autocommit-off starts.
+        // sqliteodbc ignores the attribute too, and SQLite has no read-only transaction; the
+        // connection's query_only switch refuses every write until it is turned off at the end.
         const QString dbms = m_dbmsName.toUpper();
+        QString statement;
         if (dbms.contains(QLatin1String("MYSQL")) || dbms.contains(QLatin1String("MARIADB"))
-            || dbms.contains(QLatin1String("POSTGRES"))) {
+            || dbms.contains(QLatin1String("POSTGRES")))
+            statement = QStringLiteral("SET TRANSACTION READ ONLY");
+        else if (m_sqliteDriver)
+            statement = QStringLiteral("PRAGMA query_only=1");
+        if (!statement.isEmpty()) {
             try {
-                run(QStringLiteral("SET TRANSACTION READ ONLY"));
+                run(statement);
+                m_queryOnly = m_sqliteDriver;
             } catch (const DbError &) {
                 endTransaction(SQL_ROLLBACK);
                 throw;
@@ -549,6 +561,11 @@ void OdbcBackend::endTransaction(SQLSMALLINT completion)
     m_inTransaction = false;
     SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_WRITE);
+    if (m_queryOnly) {
+        // Left on, the switch would refuse every later write on this connection.
+        run(QStringLiteral("PRAGMA query_only=0"));
+        m_queryOnly = false;
+    }
     if (!SQL_SUCCEEDED(rc))
         throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
                         QStringLiteral("Annullamento della transazione non riuscito."));

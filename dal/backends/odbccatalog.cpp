@@ -188,7 +188,8 @@ std::unique_ptr<Cursor> fieldList(const std::shared_ptr<Link> &link, const QStri
         const QString &size = row.at(6);
         const QString &digits = row.at(8);
         const QString &def = row.at(12);
-        const FieldKind kind = kindOfSqlType(SQLSMALLINT(sqlType), SQLULEN(size.toULongLong()), link->format.maxStringSize);
+        const FieldKind kind = kindOfSqlType(SQLSMALLINT(sqlType), SQLULEN(size.toULongLong()), link->format.maxStringSize,
+                                               typeName);
 
         QString declared = typeName;
         if (!typeName.contains(QLatin1Char('(')) && !size.isEmpty()) {

@@ -79,7 +79,34 @@ void Statement::check(SQLRETURN rc, bool cancelled, const QString &fallback) con
     throw failure;
 }
 
-FieldKind kindOfSqlType(SQLSMALLINT sqlType, SQLULEN columnSize, int maxStringSize)
+namespace {
+
+// Character types declared with a length. sqliteodbc and psqlodbc report a VARCHAR(n) longer than
+// 255 as SQL_LONGVARCHAR (with n as its size), while TEXT, CLOB and the like also arrive as
+// SQL_LONGVARCHAR with a size the driver made up (psqlodbc's 8190, sqliteodbc's 65536): only the
+// type name tells the two apart.
+bool isSizedCharacterType(const QString &typeName)
+{
+    static const QSet<QString> sized{"char", "character", "varchar", "character varying", "varying character",
+                                     "nchar", "nvarchar", "national char", "national character",
+                                     "national varchar", "national character varying", "varchar2", "nvarchar2",
+                                     "bpchar"};
+    QString name = typeName.trimmed().toLower();
+    const qsizetype paren = name.indexOf(QLatin1Char('('));
+    if (paren >= 0)
+        name = name.left(paren).trimmed();
+    return sized.contains(name.simplified());
+}
+
+bool withinStringSize(SQLULEN columnSize, int maxStringSize)
+{
+    // A size the driver cannot tell (0) is treated as unbounded.
+    return columnSize != 0 && columnSize <= SQLULEN(qMax(0, maxStringSize));
+}
+
+} // namespace
+
+FieldKind kindOfSqlType(SQLSMALLINT sqlType, SQLULEN columnSize, int maxStringSize, const QString &typeName)
 {
     switch (sqlType) {
     case SQL_TINYINT:
@@ -99,11 +126,11 @@ FieldKind kindOfSqlType(SQLSMALLINT sqlType, SQLULEN columnSize, int maxStringSi
     case SQL_VARCHAR:
     case SQL_WCHAR:
     case SQL_WVARCHAR:
-        // A size the driver cannot tell (0) is treated as unbounded.
-        return columnSize == 0 || columnSize > SQLULEN(qMax(0, maxStringSize)) ? FieldKind::LongText : FieldKind::Text;
+        return withinStringSize(columnSize, maxStringSize) ? FieldKind::Text : FieldKind::LongText;
     case SQL_LONGVARCHAR:
     case SQL_WLONGVARCHAR:
-        return FieldKind::LongText;
+        return isSizedCharacterType(typeName) && withinStringSize(columnSize, maxStringSize) ? FieldKind::Text
+                                                                                              : FieldKind::LongText;
     case SQL_TYPE_DATE:
     case SQL_DATE:
         return FieldKind::Date;
@@ -143,6 +170,20 @@ QString kindName(FieldKind kind)
     return QStringLiteral("Other");
 }
 
+namespace {
+
+QString columnTypeName(Statement &statement, SQLUSMALLINT column)
+{
+    SQLWCHAR buffer[128] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLColAttributeW(statement.handle(), column, SQL_DESC_TYPE_NAME, buffer,
+                                        SQLSMALLINT(sizeof buffer - sizeof(SQLWCHAR)), &length, nullptr)))
+        return {};
+    return fromWide(buffer, qBound(qsizetype(0), qsizetype(length) / qsizetype(sizeof(SQLWCHAR)), qsizetype(126)));
+}
+
+} // namespace
+
 FieldList describeColumns(Statement &statement, const FormatOptions &format, QList<ColumnPlan> &plans)
 {
     plans.clear();
@@ -164,7 +205,10 @@ FieldList describeColumns(Statement &statement, const FormatOptions &format, QLi
         statement.check(rc, false, QStringLiteral("Impossibile leggere le colonne del risultato."));
         FieldInfo field;
         field.name = fromWide(name.data(), qBound(qsizetype(0), qsizetype(nameLength), qsizetype(name.size()) - 1));
-        field.kind = kindOfSqlType(sqlType, size, format.maxStringSize);
+        QString typeName;
+        if (sqlType == SQL_LONGVARCHAR || sqlType == SQL_WLONGVARCHAR)
+            typeName = columnTypeName(statement, column);
+        field.kind = kindOfSqlType(sqlType, size, format.maxStringSize, typeName);
         if (field.kind == FieldKind::Text || field.kind == FieldKind::LongText)
             field.size = int(qMin<SQLULEN>(size, SQLULEN(std::numeric_limits<int>::max())));
         ColumnPlan plan;

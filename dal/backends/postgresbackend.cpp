@@ -111,9 +111,11 @@ public:
     void beginTransaction(bool readOnly) override;
     void commit() override;
     void rollback() override;
+    void resetSession() override;
 
 private:
     const pq::Api &pq() const { return *m_session.api; }
+    void ensureIsoDates();
     // The connection free for a new statement: a cursor still reading keeps its rows in memory.
     void takeConnection();
     std::unique_ptr<Result> run(const char *sql, const std::vector<QByteArray> &params = {});
@@ -178,20 +180,27 @@ void PostgresBackend::open(const ConnectionSettings &settings)
     }
     pq().setNoticeProcessor(conn, ignoreNotice, nullptr);
     m_session.conn = conn;
-    // Dates must come as ISO text. The server reports its DateStyle at login, so the usual case costs
-    // nothing; it is not asked for in the startup packet because poolers such as pgbouncer refuse
-    // startup options.
-    const char *dateStyle = pq().parameterStatus(conn, "DateStyle");
-    if (!dateStyle || qstrncmp(dateStyle, "ISO", 3) != 0) {
-        Result set(pq(), pq().exec(conn, "SET DateStyle TO ISO"));
-        if (set.status() != PGRES_COMMAND_OK) {
-            const DbError error = set.get() ? m_session.resultError(set.get()) : m_session.connectionError();
-            close();
-            throw error;
-        }
+    try {
+        ensureIsoDates();
+    } catch (const DbError &) {
+        close();
+        throw;
     }
     std::lock_guard guard(m_cancelLock);
     m_cancel = pq().getCancel(conn);
+}
+
+// Dates must come as ISO text. The server reports its DateStyle at login and after every change, so
+// the usual case costs nothing; it is not asked for in the startup packet because poolers such as
+// pgbouncer refuse startup options.
+void PostgresBackend::ensureIsoDates()
+{
+    const char *dateStyle = pq().parameterStatus(m_session.conn, "DateStyle");
+    if (dateStyle && qstrncmp(dateStyle, "ISO", 3) == 0)
+        return;
+    Result set(pq(), pq().exec(m_session.conn, "SET DateStyle TO ISO"));
+    if (set.status() != PGRES_COMMAND_OK)
+        throw set.get() ? m_session.resultError(set.get()) : m_session.connectionError();
 }
 
 void PostgresBackend::close()
@@ -449,6 +458,17 @@ void PostgresBackend::commit()
 void PostgresBackend::rollback()
 {
     command("ROLLBACK");
+}
+
+// DISCARD ALL leaves the session as it was after logging in: settings back to their login values
+// (application name, encoding), temporary tables, prepared statements, cursors, listeners and
+// advisory locks gone. It refuses to run inside a transaction, hence the rollback first, and it
+// also undoes what open() set afterwards, hence the date style again.
+void PostgresBackend::resetSession()
+{
+    command("ROLLBACK");
+    command("DISCARD ALL");
+    ensureIsoDates();
 }
 
 } // namespace

@@ -6,7 +6,6 @@ namespace dal::pg {
 
 namespace {
 constexpr char QueryCanceled[] = "57014";
-constexpr char ReadOnlyTransaction[] = "25006";
 } // namespace
 
 bool Session::linkBroken() const
@@ -50,8 +49,6 @@ DbError Session::resultError(const PGresult *result) const
         return DbError(DbError::Kind::Connection, text, code);
     if (code == QLatin1String(QueryCanceled) && cancelRequested.load())
         return DbError(DbError::Kind::Cancelled, operationAbortedText(), code);
-    if (code == QLatin1String(ReadOnlyTransaction))
-        return DbError(DbError::Kind::ReadOnly, text, code);
     return DbError(DbError::Kind::Statement, text, code);
 }
 

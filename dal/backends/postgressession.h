@@ -21,7 +21,8 @@ struct Session
     std::function<void()> stopStatement;
 
     // The error a failed result reports, classified: a lost link, a cancel this session asked for,
-    // a write refused by a read-only transaction, or a plain statement error.
+    // or a statement error (the engine's refusal to write in a read-only transaction among them:
+    // Kind::ReadOnly is the layer's own refusal).
     DbError resultError(const PGresult *result) const;
     // The connection's last error (a query that could not even be sent).
     DbError connectionError() const;

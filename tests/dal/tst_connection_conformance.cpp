@@ -64,6 +64,21 @@ ParamList odbcParams()
     return params;
 }
 
+// sqliteodbc counts every '?' outside quotes as a parameter marker, comments included, and then
+// refuses the statement ("parameter marker count incorrect"); it has no setting that stops this.
+// psqlodbc through "beta_pg" wraps a SELECT in DECLARE CURSOR (UseDeclareFetch, which the streaming
+// tests need) and appends its FETCH on the same line, where a closing line comment swallows it. The
+// MariaDB data source passes the text as it is and lets the engine show what it received.
+ParamList odbcUnchangedTextParams()
+{
+    testservers::exportClientEnvironment();
+    ParamList params;
+    params.add(QStringLiteral("DataSource"), testservers::odbcMariaDbDsn());
+    params.add(QStringLiteral("User_Name"), testservers::mariadb().value(QStringLiteral("User_Name")));
+    params.add(QStringLiteral("Password"), testservers::mariadb().value(QStringLiteral("Password")));
+    return params;
+}
+
 const QString sqliteLong = QStringLiteral(
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) SELECT count(*) FROM c");
 const QString sqliteLateError = QStringLiteral(
@@ -281,8 +296,12 @@ private slots:
     void markersInLiteralsAndCommentsReachTheEngine()
     {
         QFETCH(QString, kind);
-        const KindInfo &info = kinds().value(kind);
-        auto c = connectTo(kind);
+        KindInfo info = kinds().value(kind);
+        if (kind == QLatin1String("ODBC")) {
+            info.params = odbcUnchangedTextParams;
+            info.echoExpr = kinds().value(QStringLiteral("MySQL")).echoExpr;
+        }
+        auto c = connectTo(kind, [&](Connection &connection) { connection.params() = info.params(); });
         QVERIFY2(c, qPrintable(m_connectError));
         const QString echo = info.echoExpr.isEmpty() ? QStringLiteral("'-'") : info.echoExpr;
         const QStringList lines{"SELECT " + echo + " AS q, ':x' AS a, '&x' AS b, '!x' AS c, '?' AS d, 'it''s' AS e"

@@ -755,7 +755,9 @@ private slots:
             backend->execute(QStringLiteral("INSERT INTO tsb_readonly VALUES (1)"));
             QFAIL("a read-only transaction accepted an INSERT");
         } catch (const DbError &e) {
-            QCOMPARE(e.kind(), DbError::Kind::ReadOnly);
+            // The engine's refusal, in its own words; Kind::ReadOnly is kept for the layer's own.
+            QCOMPARE(e.kind(), DbError::Kind::Statement);
+            QCOMPARE(e.nativeCode(), kind == QLatin1String("PG") ? QStringLiteral("25006") : QStringLiteral("1792"));
         }
         backend->rollback();
         backend->beginTransaction(false);
@@ -823,7 +825,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("situation");
-        for (const QString kind : {QStringLiteral("PG"), QStringLiteral("MySQL")}) {
+        for (const QString &kind : {QStringLiteral("PG"), QStringLiteral("MySQL")}) {
             const QString label = kind == QLatin1String("PG") ? QStringLiteral("PostgreSQL ") : QStringLiteral("MariaDB ");
             QTest::newRow(qPrintable(label + "lone statement")) << kind << "lone";
             QTest::newRow(qPrintable(label + "statement followed by an insert")) << kind << "followed";

@@ -1,0 +1,7 @@
+#include "adapters/tdsublist.h"
+
+namespace adapters {
+
+TDSubList::TDSubList(dal::DataSet *AOwner) : FOwner(AOwner) {}
+
+} // namespace adapters

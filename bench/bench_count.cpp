@@ -1,0 +1,80 @@
+// bench-needs: services
+// Count over 1,000 small tables through the window's handler (throttle included), beside the
+// database's own client running 1,000 SELECT COUNT(*) read from a generated script.
+#include "bench/benchwindow.h"
+#include "ui/application.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+
+using namespace benchwindow;
+
+namespace {
+
+constexpr int Tables = 1000;
+
+QString tableName(int i)
+{
+    return QStringLiteral("qb_count_%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+void runKind(const QString &name, QTemporaryDir &dir)
+{
+    const Kind k = kind(name, dir.filePath(QStringLiteral("count.sdb")));
+    FixedPrompts prompts;
+    TFormQuillon window(&prompts);
+    connectWindow(window, k);
+    auto *c = window.findChild<dal::Connection *>(QStringLiteral("ADConnection1"));
+
+    QElapsedTimer t;
+    t.start();
+    exec(*c, QStringLiteral("BEGIN"));
+    for (int i = 0; i < Tables; ++i) {
+        exec(*c, QStringLiteral("DROP TABLE IF EXISTS %1").arg(tableName(i)));
+        exec(*c, QStringLiteral("CREATE TABLE %1 (n INTEGER)").arg(tableName(i)));
+        exec(*c, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(tableName(i)).arg(i));
+    }
+    exec(*c, QStringLiteral("COMMIT"));
+    std::printf("%-6s setup of %d tables: %.1f s\n", qPrintable(name), Tables, t.nsecsElapsed() / 1e9);
+
+    auto *log = window.findChild<QPlainTextEdit *>(QStringLiteral("MemoLog"));
+    log->clear();
+    t.restart();
+    window.actMetaInfoCountExecute();
+    const double handler = t.nsecsElapsed() / 1e9;
+    const int lines = log->document()->blockCount();
+    std::printf("%-6s Count through the window: %.2f s (%d log lines, %.2f ms per table)\n", qPrintable(name), handler,
+                lines, handler * 1000 / Tables);
+
+    QByteArray script;
+    for (int i = 0; i < Tables; ++i)
+        script += "SELECT COUNT(*) FROM " + tableName(i).toUtf8() + ";\n";
+    const ClientRun client = runClient(k, clientCommand(k), script, {}, dir.path());
+    std::printf("%-6s client loop (%s): %.2f s, exit %d\n", qPrintable(name), qPrintable(clientCommand(k).first()),
+                client.seconds, client.exitCode);
+
+    for (int i = 0; i < Tables; ++i)
+        exec(*c, QStringLiteral("DROP TABLE %1").arg(tableName(i)));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_LOGGING_RULES", "quillon.trace=false");
+    QApplication app(argc, argv);
+    ui::setUpApplication();
+    QTemporaryDir dir;
+    QStringList kinds = app.arguments().mid(1);
+    if (kinds.isEmpty())
+        kinds = {QStringLiteral("SQLite"), QStringLiteral("PG"), QStringLiteral("MySQL")};
+    for (const QString &name : kinds) {
+        try {
+            runKind(name, dir);
+        } catch (const dal::DbError &e) {
+            std::printf("%-6s failed: %s\n", qPrintable(name), qPrintable(e.message()));
+        }
+    }
+    return 0;
+}

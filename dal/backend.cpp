@@ -1,0 +1,19 @@
+#include "dal/backend.h"
+
+namespace dal {
+
+void Backend::resetSession()
+{
+    try {
+        rollback();
+    } catch (const DbError &error) {
+        // Engines that refuse a rollback outside a transaction say so as a statement error; a
+        // lost link is what matters, and isAlive() tells it below.
+        if (error.kind() == DbError::Kind::Connection)
+            throw;
+    }
+    if (!isAlive())
+        throw DbError(DbError::Kind::Connection, QStringLiteral("Connessione persa."));
+}
+
+} // namespace dal
