@@ -133,6 +133,8 @@ struct Window
     {
         connection->setDriverId(kind.driverId);
         connection->params() = kind.params();
+        // Open while disconnected runs Connect, which takes what the active tab holds.
+        fillTab(kind);
     }
 
     // The same settings typed into the kind's connection tab, for the Connect action.
@@ -338,7 +340,9 @@ void StatementsTest::checkBeforeRun()
     }
     const QStringList added = w.lines().mid(before.size());
     QVERIFY(!added.isEmpty());
-    QCOMPARE(added.constFirst(), exec ? QStringLiteral("Esecuzione Sql...") : QStringLiteral("Apertura Sql in corso..."));
+    // Open connects first, and Connect logs its own outcome before the Open's lines.
+    QVERIFY2(added.contains(exec ? QStringLiteral("Esecuzione Sql...") : QStringLiteral("Apertura Sql in corso...")),
+             qPrintable(added.join(QLatin1Char('|'))));
 }
 
 void StatementsTest::noEndsSilentlyAndTheQuestionComesAgain()
@@ -509,7 +513,6 @@ void StatementsTest::openWhileDisconnectedConnectsFirst()
     QFETCH(QString, kind);
     Window w;
     w.use(kinds().value(kind));
-    w.fillTab(kinds().value(kind));
     QVERIFY(!w.connection->connected());
     const int mark = w.mark();
     w.open(QStringLiteral("SELECT 42 AS answer") + kinds().value(kind).fromDual);
