@@ -52,7 +52,8 @@ void QuestionBox::closeEvent(QCloseEvent *event)
     QMessageBox::closeEvent(event);
 }
 
-DialogPrompts::DialogPrompts(QWidget *parent) : m_parent(parent)
+DialogPrompts::DialogPrompts(QWidget *parent)
+    : m_parent(parent)
 {
 }
 

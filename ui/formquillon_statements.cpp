@@ -140,8 +140,10 @@ void TFormQuillon::AdjustGridColumnWidths()
     const int columns = std::min(DBGrid->model()->columnCount(), dataSet->fieldCount());
     for (int column = 0; column < columns; ++column) {
         const dal::FieldInfo &field = dataSet->fields().at(column);
-        const bool hidden = DBGrid->isColumnHidden(column);
-        DBGrid->setColumnWidth(column, logic::adjustedColumnWidth(DBGrid->columnWidth(column), hidden,
+        // A hidden section reports width 0; writing that back would lose the width it shows again with.
+        if (DBGrid->isColumnHidden(column))
+            continue;
+        DBGrid->setColumnWidth(column, logic::adjustedColumnWidth(DBGrid->columnWidth(column), false,
                                                                   field.isNumeric(), field.size));
     }
 }

@@ -355,6 +355,7 @@ void MetadataTest::fieldsFromTheEditor()
     auto *memo = w.window().findChild<QsciScintilla *>(QStringLiteral("memoSQL"));
     w.window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.window()));
+    w.clearLog();  // the first show's "Inizio"
     memo->setText(editor);
     w.grid().setFocus();
     // Columns start wider than the cap; Fields must bring each down to it.

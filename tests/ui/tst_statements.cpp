@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -132,6 +133,8 @@ struct Window
     {
         connection->setDriverId(kind.driverId);
         connection->params() = kind.params();
+        // Open while disconnected runs Connect, which takes what the active tab holds.
+        fillTab(kind);
     }
 
     // The same settings typed into the kind's connection tab, for the Connect action.
@@ -337,7 +340,9 @@ void StatementsTest::checkBeforeRun()
     }
     const QStringList added = w.lines().mid(before.size());
     QVERIFY(!added.isEmpty());
-    QCOMPARE(added.constFirst(), exec ? QStringLiteral("Esecuzione Sql...") : QStringLiteral("Apertura Sql in corso..."));
+    // Open connects first, and Connect logs its own outcome before the Open's lines.
+    QVERIFY2(added.contains(exec ? QStringLiteral("Esecuzione Sql...") : QStringLiteral("Apertura Sql in corso...")),
+             qPrintable(added.join(QLatin1Char('|'))));
 }
 
 void StatementsTest::noEndsSilentlyAndTheQuestionComesAgain()
@@ -480,6 +485,7 @@ void StatementsTest::execKeepsTheTableList()
     Window w;
     w.use(kinds().value(kind));
     w.connection->setConnected(true);
+    w.exec(QStringLiteral("DROP TABLE qst_listed"));
     w.exec(QStringLiteral("CREATE TABLE qst_listed (id INTEGER)"));
     w.meta->setKind(dal::MetaInfoQuery::Kind::TableList);
     w.meta->open();
@@ -507,7 +513,6 @@ void StatementsTest::openWhileDisconnectedConnectsFirst()
     QFETCH(QString, kind);
     Window w;
     w.use(kinds().value(kind));
-    w.fillTab(kinds().value(kind));
     QVERIFY(!w.connection->connected());
     const int mark = w.mark();
     w.open(QStringLiteral("SELECT 42 AS answer") + kinds().value(kind).fromDual);
@@ -606,27 +611,31 @@ void StatementsTest::resultActionsFollowTheDataSet()
     QAction *close = w.action("actCloseSQL");
     QAction *save = w.action("actSaveResult");
     QAction *copy = w.action("actCopyToClipboard");
+    // Lets the event loop run out of events, which is when the idle handler runs; 1 when the three
+    // actions are enabled, 0 when disabled, -1 when they disagree.
     const auto state = [&] {
-        QTest::qWait(20);
-        QCOMPARE(save->isEnabled(), close->isEnabled());
-        QCOMPARE(copy->isEnabled(), close->isEnabled());
-        return close->isEnabled();
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (save->isEnabled() != close->isEnabled() || copy->isEnabled() != close->isEnabled())
+            return -1;
+        return close->isEnabled() ? 1 : 0;
     };
-    QVERIFY(!state());
+    QCOMPARE(state(), 0);
     w.open(QStringLiteral("SELECT 1 AS one"));
-    QVERIFY(state());
+    QCOMPARE(state(), 1);
     // A failed Open unbinds the grid: the actions keep what they had.
     w.open(QStringLiteral("SELECT FROM"));
     QCOMPARE(w.source->dataSet(), nullptr);
-    QVERIFY(state());
+    QCOMPARE(state(), 1);
     w.open(QStringLiteral("SELECT 1 AS one"));
-    QVERIFY(state());
+    QCOMPARE(state(), 1);
     w.form.actCloseSQLExecute();
-    QVERIFY(!state());
+    QCOMPARE(state(), 0);
     w.open(QStringLiteral("SELECT 1 AS one"));
-    QVERIFY(state());
+    QCOMPARE(state(), 1);
     w.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS qst_idle (x INTEGER)"));
-    QVERIFY(!state());
+    QCOMPARE(state(), 0);
 }
 
 void StatementsTest::ctrlEndFetchesTheRest()
@@ -670,14 +679,16 @@ void StatementsTest::badInput_data()
     QString commentLines;
     for (int i = 0; i < 10000; ++i)
         commentLines += QStringLiteral("-- comment line %1\n").arg(i);
-    for (const QString kind : {QStringLiteral("SQLite"), QStringLiteral("PG")}) {
+    for (const QString &kind : {QStringLiteral("SQLite"), QStringLiteral("PG")}) {
         QTest::addRow("%s 1 MB literal", qPrintable(kind)) << kind << QStringLiteral("SELECT '%1' AS big").arg(megabyte) << 1;
         QTest::addRow("%s 1 MB comment", qPrintable(kind)) << kind << QStringLiteral("SELECT 1 AS one -- %1").arg(megabyte) << 1;
         QTest::addRow("%s NUL", qPrintable(kind)) << kind << QStringLiteral("SELECT 'a") + QChar(0) + QStringLiteral("b' AS v") << -1;
         QTest::addRow("%s 10,000 comment lines", qPrintable(kind)) << kind << commentLines + QStringLiteral("SELECT 1 AS one") << 1;
         QTest::addRow("%s 1,000 columns", qPrintable(kind)) << kind << thousandColumns << 1000;
         QTest::addRow("%s repeated name", qPrintable(kind)) << kind << QStringLiteral("SELECT 1 AS a, 2 AS a") << 2;
-        QTest::addRow("%s empty name", qPrintable(kind)) << kind << QStringLiteral("SELECT 1 AS \"\", 2 AS b") << 2;
+        // PostgreSQL refuses a zero-length name outright.
+        QTest::addRow("%s empty name", qPrintable(kind)) << kind << QStringLiteral("SELECT 1 AS \"\", 2 AS b")
+                                                       << (kind == QStringLiteral("SQLite") ? 2 : -1);
     }
 }
 
