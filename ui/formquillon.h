@@ -249,5 +249,7 @@ private:
     bool m_restored = false;
     bool m_saved = false;
     QString m_restoreProblem;
+    // What the first read of the stored settings found (a QSettings::Status).
+    int m_settingsStatusAtStart = 0;
     QString m_restoredFocus;
 };

@@ -271,13 +271,17 @@ void TFormQuillon::setUpConnection()
     // rather than in the program.
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsApplication));
+    // This is the first read of the stored settings in the window's life; Qt reports a damaged file
+    // only to the first reader, so the restore that follows at show time is told from here.
+    m_settingsStatusAtStart = settings.status();
     settings.beginGroup(QString::fromLatin1(settingsGroup));
+    const bool usable = m_settingsStatusAtStart == QSettings::NoError;
     ADConnection1->setDriverId(QStringLiteral("IB"));
     ADConnection1->params().clear();
     ADConnection1->params().add(QStringLiteral("User_Name"),
-                                settings.value(QStringLiteral("DefaultConnection.User_Name")).toString());
+                                usable ? settings.value(QStringLiteral("DefaultConnection.User_Name")).toString() : QString());
     ADConnection1->params().add(QStringLiteral("Password"),
-                                settings.value(QStringLiteral("DefaultConnection.Password")).toString());
+                                usable ? settings.value(QStringLiteral("DefaultConnection.Password")).toString() : QString());
 }
 
 void TFormQuillon::setGridReadOnly(bool readOnly)

@@ -60,7 +60,10 @@ void TFormQuillon::restoreState()
     m_restoredFocus = QStringLiteral("memoSQL");
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsApplication));
-    if (const QSettings::Status status = settings.status(); status != QSettings::NoError) {
+    QSettings::Status status = settings.status();
+    if (status == QSettings::NoError)
+        status = QSettings::Status(m_settingsStatusAtStart);
+    if (status != QSettings::NoError) {
         // Reported once, in the log after "Inizio" and on standard error; the window starts with
         // its design values and the next save writes a sound file.
         m_restoreProblem = QStringLiteral("Impostazioni salvate non lette (%1: %2): uso i valori iniziali.")
