@@ -4,6 +4,7 @@
 #include "dal/connectionpool.h"
 #include "tests/testlib/dbverify.h"
 #include "tests/testlib/testservers.h"
+#include "tests/adapters/poolingfixture.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -21,34 +22,11 @@ class TestPgPooling : public QObject
 
     static std::unique_ptr<TDMaster> adapter(bool pooled)
     {
-        const dal::ParamList server = testservers::postgres();
-        auto master = std::make_unique<TDMaster>();
-        master->setProvider(QStringLiteral("PG"));
-        master->setServer(server.value(QStringLiteral("Server")));
-        master->setPort(server.value(QStringLiteral("Port")).toInt());
-        master->setDatabase(server.value(QStringLiteral("Database")));
-        master->setUserName(server.value(QStringLiteral("User_Name")));
-        master->setPassword(server.value(QStringLiteral("Password")));
-        master->setPooled(pooled);
-        return master;
+        return poolingfixture::adapter(QStringLiteral("PG"), testservers::postgres(), pooled);
     }
 
-    QString scalar(TDMaster &master, const QString &sql)
-    {
-        TDQuery *query = TDQuery::GetInstance(m_owner.get(), &master);
-        query->setSql({sql});
-        query->open();
-        const QString value = query->isNull(0) ? QStringLiteral("<NULL>") : query->fieldText(0);
-        query->close();
-        return value;
-    }
-
-    void exec(TDMaster &master, const QString &sql)
-    {
-        TDQuery *query = TDQuery::GetInstance(m_owner.get(), &master);
-        query->setSql({sql});
-        query->execSQL();
-    }
+    QString scalar(TDMaster &master, const QString &sql) { return poolingfixture::scalar(m_owner.get(), master, sql); }
+    void exec(TDMaster &master, const QString &sql) { poolingfixture::exec(m_owner.get(), master, sql); }
 
     QString pid(TDMaster &master) { return scalar(master, QStringLiteral("SELECT pg_backend_pid()")); }
 
