@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 class QLibrary;
 
@@ -31,5 +33,19 @@ private:
     std::unique_ptr<QLibrary> m_library;
     QString m_product;
 };
+
+// The function table of a client library, loaded once per library file for the whole process and
+// kept until it ends; load throws DbError and is tried again on the next call.
+template<typename Api>
+const Api &loadedOnce(const QString &libraryName, std::unique_ptr<Api> (*load)(const QString &))
+{
+    static std::mutex lock;
+    static std::map<QString, std::unique_ptr<Api>> loaded;
+    std::lock_guard guard(lock);
+    auto found = loaded.find(libraryName);
+    if (found == loaded.end())
+        found = loaded.emplace(libraryName, load(libraryName)).first;
+    return *found->second;
+}
 
 } // namespace dal

@@ -2,8 +2,6 @@
 
 #include "dal/backends/clientlibrary.h"
 
-#include <map>
-#include <mutex>
 
 namespace dal::pq {
 
@@ -53,13 +51,7 @@ static std::unique_ptr<Api> load(const QString &libraryName)
 
 const Api &api(const QString &libraryName)
 {
-    static std::mutex lock;
-    static std::map<QString, std::unique_ptr<Api>> loaded;
-    std::lock_guard guard(lock);
-    auto found = loaded.find(libraryName);
-    if (found == loaded.end())
-        found = loaded.emplace(libraryName, load(libraryName)).first;
-    return *found->second;
+    return loadedOnce(libraryName, &load);
 }
 
 } // namespace dal::pq
