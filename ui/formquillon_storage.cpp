@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScreen>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -97,6 +98,10 @@ void TFormQuillon::applyFirstStartDefaults()
     // A first start opens on a SQLite database of the user's own, so the window is usable at once.
     const QString file = defaultSQLiteDatabase();
     QDir().mkpath(QFileInfo(file).absolutePath());
+    // An empty file is an empty SQLite database; making it lets the first connect succeed even with
+    // Read only checked, which never creates a database.
+    if (QFile database(file); !database.exists())
+        database.open(QIODevice::WriteOnly);
     PageControl1->setCurrentWidget(TabSheetSQLite);
     edtSQLiteName->setText(file);
     memoSQL->setText(ui::defaultStatementText());
