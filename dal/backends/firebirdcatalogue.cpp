@@ -66,22 +66,6 @@ int bytesPerCharacter(int charset)
     }
 }
 
-QString kindName(FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::Integer: return QStringLiteral("Integer");
-    case FieldKind::Float: return QStringLiteral("Float");
-    case FieldKind::Boolean: return QStringLiteral("Boolean");
-    case FieldKind::Text: return QStringLiteral("Text");
-    case FieldKind::LongText: return QStringLiteral("LongText");
-    case FieldKind::Date: return QStringLiteral("Date");
-    case FieldKind::Time: return QStringLiteral("Time");
-    case FieldKind::DateTime: return QStringLiteral("DateTime");
-    case FieldKind::Binary: return QStringLiteral("Binary");
-    case FieldKind::Other: break;
-    }
-    return QStringLiteral("Other");
-}
 
 struct Described
 {
@@ -225,7 +209,7 @@ std::unique_ptr<Cursor> fieldList(const std::shared_ptr<Attachment> &attachment,
         const Described d = describe(row, format);
         ++recno;
         cursor->addRow({QString::number(recno), none, none, row.at(RelationName), row.at(FieldName),
-                        QString::number(recno), kindName(d.kind), d.typeName, attributes(row), d.precision, d.scale,
+                        QString::number(recno), metaDataTypeName(d.kind), d.typeName, attributes(row), d.precision, d.scale,
                         d.length});
     }
     return cursor;

@@ -323,7 +323,7 @@ std::unique_ptr<Cursor> MariaDbBackend::fields(const QString &tableName)
             attributes << QStringLiteral("Default");
         const bool isText = type.kind == FieldKind::Text || type.kind == FieldKind::LongText;
         cursor->addRow({QString::number(++number), QStringLiteral(""), row.at(0), row.at(1), row.at(2), row.at(3),
-                        fieldKindName(type.kind), row.at(5), attributes.join(QLatin1Char(',')), row.at(11), row.at(12),
+                        metaDataTypeName(type.kind), row.at(5), attributes.join(QLatin1Char(',')), row.at(11), row.at(12),
                         isText ? row.at(10) : QString()});
     }
     return cursor;

@@ -220,7 +220,7 @@ std::unique_ptr<Cursor> fieldList(const std::shared_ptr<Link> &link, const QStri
         const bool text = kind == FieldKind::Text || kind == FieldKind::LongText;
         ++recno;
         cursor->addRow({QString::number(recno), emptyForNull(row.at(0)), emptyForNull(row.at(1)), row.at(2),
-                        row.at(3), row.at(16).isEmpty() ? QString::number(recno) : row.at(16), kindName(kind),
+                        row.at(3), row.at(16).isEmpty() ? QString::number(recno) : row.at(16), metaDataTypeName(kind),
                         declared, attributes.join(QLatin1Char(',')), numeric ? size : QString(),
                         numeric && isExactNumeric(sqlType) ? digits : QString(), text ? size : QString()});
     }

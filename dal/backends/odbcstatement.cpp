@@ -153,22 +153,6 @@ FieldKind kindOfSqlType(SQLSMALLINT sqlType, SQLULEN columnSize, int maxStringSi
     }
 }
 
-QString kindName(FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::Integer: return QStringLiteral("Integer");
-    case FieldKind::Float: return QStringLiteral("Float");
-    case FieldKind::Boolean: return QStringLiteral("Boolean");
-    case FieldKind::Text: return QStringLiteral("Text");
-    case FieldKind::LongText: return QStringLiteral("LongText");
-    case FieldKind::Date: return QStringLiteral("Date");
-    case FieldKind::Time: return QStringLiteral("Time");
-    case FieldKind::DateTime: return QStringLiteral("DateTime");
-    case FieldKind::Binary: return QStringLiteral("Binary");
-    case FieldKind::Other: return QStringLiteral("Other");
-    }
-    return QStringLiteral("Other");
-}
 
 namespace {
 

@@ -88,7 +88,6 @@ struct ColumnPlan
 // typeName is the driver's name for the type (SQL_DESC_TYPE_NAME, or TYPE_NAME of SQLColumns); it
 // decides whether a long character column has a declared size.
 FieldKind kindOfSqlType(SQLSMALLINT sqlType, SQLULEN columnSize, int maxStringSize, const QString &typeName = {});
-QString kindName(FieldKind kind);
 
 // Column descriptions of the statement's current result; empty when it has none.
 FieldList describeColumns(Statement &statement, const FormatOptions &format, QList<ColumnPlan> &plans);

@@ -422,7 +422,7 @@ std::unique_ptr<Cursor> PostgresBackend::fields(const QString &tableName)
         }
         const QString length = type.size > 0 ? QString::number(type.size) : QString();
         cursor->addRow({QString::number(row + 1), result->text(row, 0), result->text(row, 1), result->text(row, 2),
-                        result->text(row, 3), result->text(row, 4), fieldKindName(type.kind), result->text(row, 7),
+                        result->text(row, 3), result->text(row, 4), metaDataTypeName(type.kind), result->text(row, 7),
                         attributes.join(QLatin1Char(',')), precision, scale, length});
     }
     return cursor;

@@ -16,21 +16,5 @@ QString serverMessage(const QString &raw, const QString &password)
     return text.trimmed();
 }
 
-QString fieldKindName(FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::Integer: return QStringLiteral("Integer");
-    case FieldKind::Float: return QStringLiteral("Float");
-    case FieldKind::Boolean: return QStringLiteral("Boolean");
-    case FieldKind::Text: return QStringLiteral("Text");
-    case FieldKind::LongText: return QStringLiteral("LongText");
-    case FieldKind::Date: return QStringLiteral("Date");
-    case FieldKind::Time: return QStringLiteral("Time");
-    case FieldKind::DateTime: return QStringLiteral("DateTime");
-    case FieldKind::Binary: return QStringLiteral("Binary");
-    case FieldKind::Other: return QStringLiteral("Other");
-    }
-    return QStringLiteral("Other");
-}
 
 } // namespace dal

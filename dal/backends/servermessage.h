@@ -11,6 +11,5 @@ namespace dal {
 QString serverMessage(const QString &raw, const QString &password);
 
 // The name the field list gives a column's kind ("Integer", "LongText", ...).
-QString fieldKindName(FieldKind kind);
 
 } // namespace dal
