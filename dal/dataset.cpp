@@ -305,6 +305,16 @@ void DataSet::checkWritable(const QString &operation, bool enabled, const QList<
                           .arg(values->size()));
 }
 
+QString DataSet::editRefusal() const
+{
+    try {
+        checkWritable(QStringLiteral("la modifica"), true, nullptr);
+    } catch (const DbError &error) {
+        return error.message();
+    }
+    return {};
+}
+
 void DataSet::writeRow(std::function<BoundStatement(const Quote &)> build)
 {
     Connection &connection = requireConnection();

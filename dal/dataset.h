@@ -78,6 +78,10 @@ public:
     // (ReadOnly) when this data set's or the connection's update options are read-only, and with a
     // DbError (Usage) when the rows cannot be traced to one table. A NULL value is an invalid QVariant.
     void insertRow(const QList<QVariant> &values);
+    // Why the update path would refuse to change these rows (closed, read-only, not traceable to one
+    // table); empty when it would try. The grid asks before it enters edit mode, so the user sees
+    // the reason instead of an editor that cannot post.
+    QString editRefusal() const;
     void updateRow(qsizetype row, const QList<QVariant> &values);
     void deleteRow(qsizetype row);
 
