@@ -20,7 +20,11 @@ QString tableName(int i)
 
 void runKind(const QString &name, QTemporaryDir &dir)
 {
-    const Kind k = kind(name, dir.filePath(QStringLiteral("count.sdb")));
+    Kind k = kind(name, dir.filePath(QStringLiteral("count.sdb")));
+    // Count walks every table of the database: the test database holds the large tables of other
+    // benchmarks, which would be counted too, so the servers' runs use a database of their own.
+    if (k.driverId != QLatin1String("SQLite"))
+        k.params.setValue(QStringLiteral("Database"), QStringLiteral("quillon_bench"));
     FixedPrompts prompts;
     TFormQuillon window(&prompts);
     connectWindow(window, k);

@@ -42,6 +42,7 @@ DO \$\$ BEGIN
     CREATE ROLE $APPUSER LOGIN PASSWORD '$APPPASS';
   END IF; END \$\$;
 SELECT 'CREATE DATABASE $APPDB OWNER $APPUSER' WHERE NOT EXISTS (SELECT FROM pg_database WHERE datname = '$APPDB')\gexec
+SELECT 'CREATE DATABASE ${APPDB}_bench OWNER $APPUSER' WHERE NOT EXISTS (SELECT FROM pg_database WHERE datname = '${APPDB}_bench')\gexec
 SQL
   # Tests terminate their own sessions to prove reconnection; that needs this role.
   psql -X -q -h "$BASE/pg" -p "$PGPORT" -U postgres -d postgres -c "GRANT pg_signal_backend TO $APPUSER" >/dev/null
@@ -73,6 +74,9 @@ CREATE USER IF NOT EXISTS '$APPUSER'@'127.0.0.1' IDENTIFIED BY '$APPPASS';
 CREATE DATABASE IF NOT EXISTS $APPDB CHARACTER SET utf8mb4;
 GRANT ALL ON $APPDB.* TO '$APPUSER'@'localhost';
 GRANT ALL ON $APPDB.* TO '$APPUSER'@'127.0.0.1';
+CREATE DATABASE IF NOT EXISTS ${APPDB}_bench CHARACTER SET utf8mb4;
+GRANT ALL ON ${APPDB}_bench.* TO '$APPUSER'@'localhost';
+GRANT ALL ON ${APPDB}_bench.* TO '$APPUSER'@'127.0.0.1';
 GRANT PROCESS, CONNECTION ADMIN ON *.* TO '$APPUSER'@'localhost';
 GRANT PROCESS, CONNECTION ADMIN ON *.* TO '$APPUSER'@'127.0.0.1';
 SQL
