@@ -16,4 +16,6 @@ void Backend::resetSession()
         throw DbError(DbError::Kind::Connection, QStringLiteral("Connessione persa."));
 }
 
+void Backend::nameOrigins(FieldList &) {}
+
 } // namespace dal

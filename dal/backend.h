@@ -79,6 +79,10 @@ public:
     virtual std::unique_ptr<Cursor> tables() = 0;
     virtual std::unique_ptr<Cursor> fields(const QString &tableName) = 0;
 
+    // Fills in the names of origins the driver reported by number (FieldOrigin::needsNames), with
+    // one catalogue lookup for the whole list. Kinds that report names already do nothing.
+    virtual void nameOrigins(FieldList &fields);
+
     // One identifier quoted by the connected database's rules, the closing quote doubled inside.
     virtual QString quoteIdentifier(const QString &name) const = 0;
 

@@ -64,7 +64,9 @@ Connection &DataSet::requireConnection() const
 
 UpdateTarget DataSet::updateTarget() const
 {
-    return UpdateTarget{{}, QStringLiteral("Impossibile scrivere le righe di questo risultato: non provengono da una tabella.")};
+    UpdateTarget target;
+    target.refusal = QStringLiteral("Impossibile scrivere le righe di questo risultato: non provengono da una tabella.");
+    return target;
 }
 
 void DataSet::open()
@@ -83,7 +85,6 @@ void DataSet::openWith(CursorSource source)
     const int rowsetSize = std::max(1, options.fetch.rowsetSize);
     const bool all = options.fetch.mode == FetchMode::All;
     const bool autoReconnect = options.resource.autoReconnect;
-    m_updateTarget = updateTarget();
 
     JobResult result = connection.run(
         [source, format, rowsetSize, all, autoReconnect](Session &session, JobResult &r) {
@@ -110,6 +111,8 @@ void DataSet::openWith(CursorSource source)
     m_exhausted = result.exhausted;
     m_rowsAffected = result.rowsAffected;
     m_rowsetSize = rowsetSize;
+    m_originsNamed = false;
+    m_updateTarget = computeUpdateTarget();
     m_active = true;
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_eof = m_rows.rowCount() == 0;
@@ -285,7 +288,45 @@ QList<QVariant> DataSet::rowValues(qsizetype row) const
     return values;
 }
 
-void DataSet::checkWritable(const QString &operation, bool enabled, const QList<QVariant> *values) const
+UpdateTarget DataSet::computeUpdateTarget() const
+{
+    std::optional<UpdateTarget> target = targetFromOrigins(m_fields);
+    if (!target)
+        return updateTarget();
+    if (target->refusal.isEmpty()) {
+        const QString shape = shapeRefusal();
+        if (!shape.isEmpty())
+            target->refusal = shape;
+    }
+    if (target->refusal.isEmpty() && m_originsNamed && originsNeedNames())
+        target->refusal = QStringLiteral("La tabella da cui provengono le righe non esiste più: il risultato non è "
+                                         "modificabile.");
+    return *target;
+}
+
+bool DataSet::originsNeedNames() const
+{
+    return std::any_of(m_fields.cbegin(), m_fields.cend(), [](const FieldInfo &f) { return f.origin.needsNames(); });
+}
+
+void DataSet::nameOrigins() const
+{
+    Connection &connection = requireConnection();
+    const bool autoReconnect = connection.options().resource.autoReconnect;
+    const FieldList fields = m_fields;
+    const JobResult result = connection.run(
+        [fields, autoReconnect](Session &session, JobResult &r) {
+            r.fields = fields;
+            session.withReconnect(autoReconnect, [&] { session.backend().nameOrigins(r.fields); });
+        },
+        m_executionMode, true);
+    m_fields = result.fields;
+    m_originsNamed = true;
+    m_updateTarget = computeUpdateTarget();
+}
+
+void DataSet::checkWritable(const QString &operation, bool enabled, const QList<QVariant> *values,
+                            bool forWrite) const
 {
     if (!m_active)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Il data set è chiuso."));
@@ -296,6 +337,10 @@ void DataSet::checkWritable(const QString &operation, bool enabled, const QList<
     if (!enabled)
         throw DbError(DbError::Kind::ReadOnly,
                       QStringLiteral("%1 non è abilitato per questo data set.").arg(operation));
+    // Only a write needs the names; a refusal wants them to name the tables, but not at the price
+    // of reading the rest of a result still streaming on the connection.
+    if (!m_originsNamed && originsNeedNames() && (forWrite || (!m_updateTarget.refusal.isEmpty() && !canFetchMore())))
+        nameOrigins();
     if (!m_updateTarget.refusal.isEmpty())
         throw DbError(DbError::Kind::Usage, m_updateTarget.refusal);
     if (values && values->size() != m_fields.size())
@@ -308,7 +353,7 @@ void DataSet::checkWritable(const QString &operation, bool enabled, const QList<
 QString DataSet::editRefusal() const
 {
     try {
-        checkWritable(QStringLiteral("la modifica"), true, nullptr);
+        checkWritable(QStringLiteral("la modifica"), true, nullptr, false);
     } catch (const DbError &error) {
         return error.message();
     }
@@ -375,10 +420,12 @@ void DataSet::storeRow(const QList<QVariant> &values)
 
 void DataSet::insertRow(const QList<QVariant> &values)
 {
-    checkWritable(QStringLiteral("l'inserimento"), m_updateOptions.enableInsert, &values);
-    const QString table = m_updateTarget.table;
-    const FieldList fields = m_fields;
-    writeRow([table, fields, values](const Quote &quote) { return buildInsert(table, fields, values, quote); });
+    checkWritable(QStringLiteral("l'inserimento"), m_updateOptions.enableInsert, &values, true);
+    const UpdateTarget target = m_updateTarget;
+    const FieldList fields = writtenFields(target, m_fields);
+    writeRow([target, fields, values](const Quote &quote) {
+        return buildInsert(tableReference(target, quote), fields, values, quote);
+    });
     const qsizetype row = m_rows.rowCount();
     storeRow(values);
     emit rowsAppended(row, row);
@@ -386,15 +433,15 @@ void DataSet::insertRow(const QList<QVariant> &values)
 
 void DataSet::updateRow(qsizetype row, const QList<QVariant> &values)
 {
-    checkWritable(QStringLiteral("la modifica"), m_updateOptions.enableUpdate, &values);
+    checkWritable(QStringLiteral("la modifica"), m_updateOptions.enableUpdate, &values, true);
     if (row < 0 || row >= m_rows.rowCount())
         throw DbError(DbError::Kind::Usage, QStringLiteral("Riga %1 inesistente.").arg(row));
-    const QString table = m_updateTarget.table;
-    const FieldList fields = m_fields;
+    const UpdateTarget target = m_updateTarget;
+    const FieldList fields = writtenFields(target, m_fields);
     const QList<QVariant> original = rowValues(row);
     const bool writeAll = !m_updateOptions.updateChangedFields;
-    writeRow([table, fields, original, values, writeAll](const Quote &quote) {
-        return buildUpdate(table, fields, original, values, writeAll, quote);
+    writeRow([target, fields, original, values, writeAll](const Quote &quote) {
+        return buildUpdate(tableReference(target, quote), fields, original, values, writeAll, quote);
     });
     storeRow(values);
     m_rows.moveLastRowTo(row);
@@ -403,13 +450,15 @@ void DataSet::updateRow(qsizetype row, const QList<QVariant> &values)
 
 void DataSet::deleteRow(qsizetype row)
 {
-    checkWritable(QStringLiteral("la cancellazione"), m_updateOptions.enableDelete, nullptr);
+    checkWritable(QStringLiteral("la cancellazione"), m_updateOptions.enableDelete, nullptr, true);
     if (row < 0 || row >= m_rows.rowCount())
         throw DbError(DbError::Kind::Usage, QStringLiteral("Riga %1 inesistente.").arg(row));
-    const QString table = m_updateTarget.table;
-    const FieldList fields = m_fields;
+    const UpdateTarget target = m_updateTarget;
+    const FieldList fields = writtenFields(target, m_fields);
     const QList<QVariant> original = rowValues(row);
-    writeRow([table, fields, original](const Quote &quote) { return buildDelete(table, fields, original, quote); });
+    writeRow([target, fields, original](const Quote &quote) {
+        return buildDelete(tableReference(target, quote), fields, original, quote);
+    });
     m_rows.removeRow(row);
     emit rowsRemoved(row, row);
     if (m_current >= m_rows.rowCount()) {

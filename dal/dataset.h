@@ -104,8 +104,12 @@ protected:
     // and then throws.
     void openWith(CursorSource source);
     virtual CursorSource cursorSource() const = 0;
-    // The table the update path writes to; a refusal when there is none.
+    // The table the update path writes to, read from the statement; a refusal when there is none.
+    // Asked only when the driver reported no column origins.
     virtual UpdateTarget updateTarget() const;
+    // Why the statement's rows are not rows of a table even though its columns are (see
+    // rowShapeRefusal); empty when nothing says so.
+    virtual QString shapeRefusal() const { return {}; }
     Connection &requireConnection() const;
     void setRowsAffected(qint64 rows) { m_rowsAffected = rows; }
 
@@ -113,7 +117,11 @@ private:
     int fetch(bool all);
     void dropCursor();
     QList<QVariant> rowValues(qsizetype row) const;
-    void checkWritable(const QString &operation, bool enabled, const QList<QVariant> *values) const;
+    // forWrite: a statement follows, so origins reported by number get their names now.
+    void checkWritable(const QString &operation, bool enabled, const QList<QVariant> *values, bool forWrite) const;
+    UpdateTarget computeUpdateTarget() const;
+    void nameOrigins() const;
+    bool originsNeedNames() const;
     void writeRow(std::function<BoundStatement(const Quote &)> build);
     void storeRow(const QList<QVariant> &values);
 
@@ -121,10 +129,13 @@ private:
     ExecutionMode m_executionMode = ExecutionMode::Blocking;
     UpdateOptions m_updateOptions;
     bool m_active = false;
-    FieldList m_fields;
+    // The origins' names and the target they give are filled in when first needed, from calls
+    // that are otherwise reads (editRefusal): a cache, hence mutable.
+    mutable FieldList m_fields;
     FormatOptions m_format;
     RowStore m_rows;
-    UpdateTarget m_updateTarget;
+    mutable UpdateTarget m_updateTarget;
+    mutable bool m_originsNamed = false;
     quint64 m_cursorId = 0;
     bool m_exhausted = true;
     qint64 m_rowsAffected = -1;

@@ -18,12 +18,35 @@ enum class FieldKind {
     Other,
 };
 
+// Where a column's values come from, as the driver reports it. Everything empty means the driver
+// named no table: an expression, a constant, or a driver that does not tell.
+struct FieldOrigin
+{
+    QString schema;  // schema (PostgreSQL), database (MariaDB, attached SQLite file); empty where the kind has none
+    QString table;
+    QString column;
+    // PostgreSQL describes a column by its table's oid and the column's number; the names cost a
+    // catalogue lookup, made only when the update path needs them (Backend::nameOrigins).
+    quint32 tableOid = 0;
+    int columnNumber = 0;
+
+    bool isKnown() const { return !table.isEmpty() || tableOid != 0; }
+    bool needsNames() const { return table.isEmpty() && tableOid != 0; }
+};
+
 struct FieldInfo
 {
+    FieldInfo() = default;
+    FieldInfo(QString name, FieldKind kind = FieldKind::Text, int size = 0)
+        : name(std::move(name)), kind(kind), size(size)
+    {
+    }
+
     QString name;
     FieldKind kind = FieldKind::Text;
     // Declared length in characters for text; 0 for kinds without a size (dates, numbers, booleans).
     int size = 0;
+    FieldOrigin origin;
 
     bool isNumeric() const { return kind == FieldKind::Integer || kind == FieldKind::Float; }
     bool isString() const { return kind == FieldKind::Text; }

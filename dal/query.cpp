@@ -17,6 +17,11 @@ UpdateTarget Query::updateTarget() const
     return findUpdateTarget(sqlText());
 }
 
+QString Query::shapeRefusal() const
+{
+    return rowShapeRefusal(sqlText());
+}
+
 void Query::execSQL()
 {
     close();

@@ -32,6 +32,7 @@ public:
 protected:
     CursorSource cursorSource() const override;
     UpdateTarget updateTarget() const override;
+    QString shapeRefusal() const override;
 
 private:
     QStringList m_sql;

@@ -101,7 +101,9 @@ bool isReserved(const Token &t)
 
 UpdateTarget refuse(const QString &reason)
 {
-    return UpdateTarget{{}, QStringLiteral("Impossibile scrivere le righe di questo risultato: %1.").arg(reason)};
+    UpdateTarget target;
+    target.refusal = QStringLiteral("Impossibile scrivere le righe di questo risultato: %1.").arg(reason);
+    return target;
 }
 
 } // namespace
@@ -187,7 +189,32 @@ UpdateTarget findUpdateTarget(const QString &selectText)
                      || tok.is("HAVING") || tok.is("WINDOW")))
             return refuse(QStringLiteral("le righe del risultato non corrispondono a righe della tabella"));
     }
-    return UpdateTarget{parts.join(QLatin1Char('.')), {}};
+    UpdateTarget target;
+    target.table = parts.join(QLatin1Char('.'));
+    return target;
+}
+
+QString rowShapeRefusal(const QString &selectText)
+{
+    QList<Token> t;
+    if (!tokenize(selectText, t))
+        return {};
+    int depth = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const Token &tok = t.at(i);
+        if (tok.isSymbol(QLatin1Char('('))) {
+            ++depth;
+        } else if (tok.isSymbol(QLatin1Char(')'))) {
+            --depth;
+        } else if (depth == 0
+                   && ((tok.is("SELECT") && i + 1 < t.size() && t.at(i + 1).is("DISTINCT")) || tok.is("GROUP")
+                       || tok.is("HAVING") || tok.is("UNION") || tok.is("INTERSECT") || tok.is("EXCEPT")
+                       || tok.is("MINUS"))) {
+            return QStringLiteral("Le righe del risultato non corrispondono una a una a righe della tabella "
+                                  "(DISTINCT, GROUP BY o UNION): il risultato non è modificabile.");
+        }
+    }
+    return {};
 }
 
 QVariant boundValue(const FieldInfo &field, const QString &text, bool isNull)

@@ -4,22 +4,47 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 namespace dal {
 
 // The table a data set's rows can be written back to, found in its SELECT text: exactly one table
 // in FROM, no join, subquery, set operation, grouping or DISTINCT, and a field list of plain column
 // names or "*", so that every result field is a column of that table under the same name.
+//
+// When the driver tells where each column comes from, the origins decide instead (targetFromOrigins):
+// the table is then known by its parts, quoted when a statement is built, and each field is
+// written under its base column name.
 struct UpdateTarget
 {
-    QString table;    // the table reference exactly as the statement writes it ("s"."t", main.t)
-    QString refusal;  // why the rows cannot be written back; empty when table is known
+    QString table;            // the table reference exactly as the statement writes it ("s"."t", main.t)
+    QStringList tableParts;   // or the table as the driver names it (schema or database, table), unquoted
+    QStringList columns;      // base column name of each field; empty: the fields' own names
+    QString refusal;          // why the rows cannot be written back; empty when a table is known
 };
 
 UpdateTarget findUpdateTarget(const QString &selectText);
+
+// The target the driver's column origins describe: every field a column of one table, no column
+// twice. Without a single known origin there is nothing to decide from, and the caller falls back
+// on findUpdateTarget. Origins still waiting for their names (FieldOrigin::needsNames) are told
+// apart by number, so the answer is right before the names are known; only the table parts and
+// the columns are missing then, and the names of the tables in a refusal.
+std::optional<UpdateTarget> targetFromOrigins(const FieldList &fields);
+
+// Why rows of a statement whose columns all come from one table are still not rows of that table
+// (DISTINCT, grouping, a set operation at the top level); empty when nothing in the text says so,
+// or when the text cannot be read.
+QString rowShapeRefusal(const QString &selectText);
+
+// The table reference for a statement: the parts quoted and joined, or the statement's own text.
+QString tableReference(const UpdateTarget &target, const std::function<QString(const QString &)> &quote);
+// The fields under the names the target writes them to.
+FieldList writtenFields(const UpdateTarget &target, const FieldList &fields);
 
 // A statement built by the layer with its values bound in order to the '?' markers; values never
 // enter the text. A NULL value is an invalid QVariant.

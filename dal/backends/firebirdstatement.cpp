@@ -254,6 +254,12 @@ FieldList Statement::fields(const FormatOptions &format) const
         case SQL_BOOLEAN: field.kind = FieldKind::Boolean; break;
         default: field.kind = FieldKind::Other; break;
         }
+        // The relation is the table (or view) behind any alias, sqlname its column; an expression
+        // has no relation. Firebird has no schemas.
+        if (var.relname_length > 0) {
+            field.origin.table = QString::fromUtf8(var.relname, var.relname_length);
+            field.origin.column = QString::fromUtf8(var.sqlname, var.sqlname_length);
+        }
         result.append(field);
     }
     return result;

@@ -27,7 +27,15 @@ void MariaDbStream::describe()
     m_conversions.clear();
     for (unsigned int i = 0; i < count; ++i) {
         const ColumnType type = columnType(my, fields[i], m_session.maxStringSize);
-        m_columns.append({QString::fromUtf8(fields[i].name, fields[i].name_length), type.kind, type.size});
+        FieldInfo column{QString::fromUtf8(fields[i].name, fields[i].name_length), type.kind, type.size};
+        // org_table and org_name are the stored table and column behind any alias (table holds the
+        // alias); both are empty for an expression.
+        if (fields[i].org_table_length > 0) {
+            column.origin.schema = QString::fromUtf8(fields[i].db, fields[i].db_length);
+            column.origin.table = QString::fromUtf8(fields[i].org_table, fields[i].org_table_length);
+            column.origin.column = QString::fromUtf8(fields[i].org_name, fields[i].org_name_length);
+        }
+        m_columns.append(column);
         m_conversions.push_back(type.conversion);
     }
 }

@@ -156,14 +156,38 @@ FieldKind kindOfSqlType(SQLSMALLINT sqlType, SQLULEN columnSize, int maxStringSi
 
 namespace {
 
-QString columnTypeName(Statement &statement, SQLUSMALLINT column)
+// A text attribute of a result column; empty when the driver does not answer.
+QString columnAttribute(Statement &statement, SQLUSMALLINT column, SQLUSMALLINT attribute)
 {
-    SQLWCHAR buffer[128] = {};
+    SQLWCHAR buffer[256] = {};
     SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLColAttributeW(statement.handle(), column, SQL_DESC_TYPE_NAME, buffer,
+    if (!SQL_SUCCEEDED(SQLColAttributeW(statement.handle(), column, attribute, buffer,
                                         SQLSMALLINT(sizeof buffer - sizeof(SQLWCHAR)), &length, nullptr)))
         return {};
-    return fromWide(buffer, qBound(qsizetype(0), qsizetype(length) / qsizetype(sizeof(SQLWCHAR)), qsizetype(126)));
+    return fromWide(buffer, qBound(qsizetype(0), qsizetype(length) / qsizetype(sizeof(SQLWCHAR)), qsizetype(254)));
+}
+
+QString columnTypeName(Statement &statement, SQLUSMALLINT column)
+{
+    return columnAttribute(statement, column, SQL_DESC_TYPE_NAME);
+}
+
+// The base table and column as the driver knows them; a driver that keeps no such record answers
+// empty, and then the layer falls back on reading the statement. Access is not asked: its driver
+// cannot write anyway, and its attribute calls are the least trustworthy part of it.
+FieldOrigin columnOrigin(Statement &statement, SQLUSMALLINT column)
+{
+    FieldOrigin origin;
+    if (statement.isAccess())
+        return origin;
+    origin.table = columnAttribute(statement, column, SQL_DESC_BASE_TABLE_NAME);
+    if (origin.table.isEmpty())
+        return origin;
+    origin.column = columnAttribute(statement, column, SQL_DESC_BASE_COLUMN_NAME);
+    origin.schema = columnAttribute(statement, column, SQL_DESC_SCHEMA_NAME);
+    if (origin.column.isEmpty())
+        origin = FieldOrigin();
+    return origin;
 }
 
 } // namespace
@@ -214,6 +238,7 @@ FieldList describeColumns(Statement &statement, const FormatOptions &format, QLi
             plan.form = statement.isAccess() ? ValueForm::Narrow : ValueForm::Wide;
             break;
         }
+        field.origin = columnOrigin(statement, column);
         fields.append(field);
         plans.append(plan);
     }

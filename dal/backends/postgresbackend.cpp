@@ -100,6 +100,7 @@ public:
 
     std::unique_ptr<Cursor> tables() override;
     std::unique_ptr<Cursor> fields(const QString &tableName) override;
+    void nameOrigins(FieldList &fields) override;
 
     QString quoteIdentifier(const QString &name) const override
     {
@@ -426,6 +427,47 @@ std::unique_ptr<Cursor> PostgresBackend::fields(const QString &tableName)
                         attributes.join(QLatin1Char(',')), precision, scale, length});
     }
     return cursor;
+}
+
+void PostgresBackend::nameOrigins(FieldList &fields)
+{
+    QStringList oids;
+    QStringList numbers;
+    for (const FieldInfo &field : std::as_const(fields)) {
+        if (!field.origin.needsNames())
+            continue;
+        const QString oid = QString::number(field.origin.tableOid);
+        const QString number = QString::number(field.origin.columnNumber);
+        if (!oids.contains(oid))
+            oids.append(oid);
+        if (!numbers.contains(number))
+            numbers.append(number);
+    }
+    if (oids.isEmpty())
+        return;
+    takeConnection();
+    m_session.cancelRequested = false;
+    const auto arrayText = [](const QStringList &items) {
+        return (QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}')).toUtf8();
+    };
+    const auto result = run(
+        "SELECT c.oid, n.nspname, c.relname, a.attnum, a.attname"
+        " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+        " LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum = ANY ($2::int2[])"
+        " WHERE c.oid = ANY ($1::oid[])",
+        {arrayText(oids), arrayText(numbers)});
+    for (int row = 0; row < result->rows(); ++row) {
+        const quint32 oid = result->text(row, 0).toUInt();
+        const int number = result->text(row, 3).toInt();
+        for (FieldInfo &field : fields) {
+            if (field.origin.tableOid != oid)
+                continue;
+            field.origin.schema = result->text(row, 1);
+            field.origin.table = result->text(row, 2);
+            if (field.origin.columnNumber == number && !result->isNull(row, 4))
+                field.origin.column = result->text(row, 4);
+        }
+    }
 }
 
 void PostgresBackend::command(const char *sql)

@@ -57,7 +57,12 @@ void PostgresStream::describe(const PGresult *result)
     m_conversions.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         const ColumnType type = columnType(pq.ftype(result, i), pq.fmod(result, i), m_session.maxStringSize);
-        m_columns.append({QString::fromUtf8(pq.fname(result, i)), type.kind, type.size});
+        FieldInfo column{QString::fromUtf8(pq.fname(result, i)), type.kind, type.size};
+        // The row description carries the table's oid and the column's number, 0 for an
+        // expression; turning them into names needs the catalogue, left for when it is wanted.
+        column.origin.tableOid = pq.ftable(result, i);
+        column.origin.columnNumber = column.origin.tableOid != 0 ? pq.ftablecol(result, i) : 0;
+        m_columns.append(column);
         m_conversions.push_back(type.conversion);
     }
 }

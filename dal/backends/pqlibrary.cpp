@@ -35,6 +35,8 @@ static std::unique_ptr<Api> load(const QString &libraryName)
     library.resolve(fns->fname, "PQfname");
     library.resolve(fns->ftype, "PQftype");
     library.resolve(fns->fmod, "PQfmod");
+    library.resolve(fns->ftable, "PQftable");
+    library.resolve(fns->ftablecol, "PQftablecol");
     library.resolve(fns->getvalue, "PQgetvalue");
     library.resolve(fns->getlength, "PQgetlength");
     library.resolve(fns->getisnull, "PQgetisnull");

@@ -30,6 +30,8 @@ struct Api
     decltype(&::PQfname) fname;
     decltype(&::PQftype) ftype;
     decltype(&::PQfmod) fmod;
+    decltype(&::PQftable) ftable;
+    decltype(&::PQftablecol) ftablecol;
     decltype(&::PQgetvalue) getvalue;
     decltype(&::PQgetlength) getlength;
     decltype(&::PQgetisnull) getisnull;

@@ -198,6 +198,14 @@ private:
                 // An expression has no declared type: the first row's value tells what it holds.
                 field.kind = m_hasRow ? kindOfValue(sqlite3_column_type(m_stmt, column)) : FieldKind::Text;
             }
+            // Debian's library is built with column metadata: the engine traces a column through
+            // aliases, subqueries and views to the table that stores it, and names nothing for an
+            // expression.
+            if (const char *table = sqlite3_column_table_name(m_stmt, column)) {
+                field.origin.table = QString::fromUtf8(table);
+                field.origin.column = QString::fromUtf8(sqlite3_column_origin_name(m_stmt, column));
+                field.origin.schema = QString::fromUtf8(sqlite3_column_database_name(m_stmt, column));
+            }
             m_fields.append(field);
         }
     }
