@@ -29,6 +29,9 @@ struct FieldOrigin
     // catalogue lookup, made only when the update path needs them (Backend::nameOrigins).
     quint32 tableOid = 0;
     int columnNumber = 0;
+    // The driver answers for every column, so no table means an expression. Unset where a driver
+    // may simply not know (ODBC), and there a result without any known origin says nothing.
+    bool reported = false;
 
     bool isKnown() const { return !table.isEmpty() || tableOid != 0; }
     bool needsNames() const { return table.isEmpty() && tableOid != 0; }

@@ -64,7 +64,8 @@ UpdateTarget refusal(const QString &text)
 
 std::optional<UpdateTarget> targetFromOrigins(const FieldList &fields)
 {
-    const bool anyKnown = std::any_of(fields.cbegin(), fields.cend(), [](const FieldInfo &f) { return f.origin.isKnown(); });
+    const bool anyKnown = std::any_of(fields.cbegin(), fields.cend(),
+                                      [](const FieldInfo &f) { return f.origin.isKnown() || f.origin.reported; });
     if (!anyKnown)
         return std::nullopt;
 

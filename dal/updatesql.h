@@ -30,8 +30,8 @@ struct UpdateTarget
 UpdateTarget findUpdateTarget(const QString &selectText);
 
 // The target the driver's column origins describe: every field a column of one table, no column
-// twice. Without a single known origin there is nothing to decide from, and the caller falls back
-// on findUpdateTarget. Origins still waiting for their names (FieldOrigin::needsNames) are told
+// twice. Without a single known or reported origin there is nothing to decide from, and the caller
+// falls back on findUpdateTarget. Origins still waiting for their names (FieldOrigin::needsNames) are told
 // apart by number, so the answer is right before the names are known; only the table parts and
 // the columns are missing then, and the names of the tables in a refusal.
 std::optional<UpdateTarget> targetFromOrigins(const FieldList &fields);

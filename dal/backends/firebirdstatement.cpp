@@ -256,6 +256,7 @@ FieldList Statement::fields(const FormatOptions &format) const
         }
         // The relation is the table (or view) behind any alias, sqlname its column; an expression
         // has no relation. Firebird has no schemas.
+        field.origin.reported = true;
         if (var.relname_length > 0) {
             field.origin.table = QString::fromUtf8(var.relname, var.relname_length);
             field.origin.column = QString::fromUtf8(var.sqlname, var.sqlname_length);

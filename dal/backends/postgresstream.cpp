@@ -60,6 +60,7 @@ void PostgresStream::describe(const PGresult *result)
         FieldInfo column{QString::fromUtf8(pq.fname(result, i)), type.kind, type.size};
         // The row description carries the table's oid and the column's number, 0 for an
         // expression; turning them into names needs the catalogue, left for when it is wanted.
+        column.origin.reported = true;
         column.origin.tableOid = pq.ftable(result, i);
         column.origin.columnNumber = column.origin.tableOid != 0 ? pq.ftablecol(result, i) : 0;
         m_columns.append(column);

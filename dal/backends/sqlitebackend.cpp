@@ -201,6 +201,7 @@ private:
             // Debian's library is built with column metadata: the engine traces a column through
             // aliases, subqueries and views to the table that stores it, and names nothing for an
             // expression.
+            field.origin.reported = true;
             if (const char *table = sqlite3_column_table_name(m_stmt, column)) {
                 field.origin.table = QString::fromUtf8(table);
                 field.origin.column = QString::fromUtf8(sqlite3_column_origin_name(m_stmt, column));

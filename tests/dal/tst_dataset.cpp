@@ -294,31 +294,47 @@ private slots:
         QCOMPARE(scalar("SELECT name FROM p WHERE id = 3"), QStringLiteral("it's; DROP TABLE p; --"));
     }
 
-    void updatePathRefusesWhatItCannotTrace_data()
+    // SQLite names the stored column behind aliases, self-joins and subqueries, so those write to
+    // it; what the engine cannot trace to one column, or rows that are not table rows, are refused.
+    void updatePathFollowsTheColumnOrigins_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("join") << "SELECT a.id FROM p a JOIN p b ON a.id = b.id";
-        QTest::newRow("two tables") << "SELECT p.id FROM p, p AS q";
-        QTest::newRow("expression") << "SELECT id + 1 FROM p";
-        QTest::newRow("alias") << "SELECT id AS other FROM p";
-        QTest::newRow("grouping") << "SELECT id FROM p GROUP BY id";
-        QTest::newRow("distinct") << "SELECT DISTINCT id FROM p";
-        QTest::newRow("union") << "SELECT id FROM p UNION SELECT id FROM p";
-        QTest::newRow("subquery") << "SELECT id FROM (SELECT id FROM p)";
+        QTest::addColumn<QString>("refusal");  // a part of it; empty: the row is written
+        QTest::newRow("alias") << "SELECT id AS other FROM p" << "";
+        QTest::newRow("self join") << "SELECT a.id FROM p a JOIN p b ON a.id = b.id" << "";
+        QTest::newRow("subquery") << "SELECT id FROM (SELECT id FROM p)" << "";
+        QTest::newRow("view") << "SELECT id FROM pv" << "";
+        QTest::newRow("expression") << "SELECT id + 1 FROM p" << "\"id + 1\" è calcolata";
+        QTest::newRow("constant beside a column") << "SELECT id, 'x' AS tag FROM p" << "\"tag\" è calcolata";
+        QTest::newRow("grouping") << "SELECT id FROM p GROUP BY id" << "GROUP BY";
+        QTest::newRow("distinct") << "SELECT DISTINCT id FROM p" << "DISTINCT";
+        QTest::newRow("union") << "SELECT id FROM p UNION SELECT id FROM p" << "UNION";
+        QTest::newRow("nothing but an expression") << "SELECT 1 AS id" << "\"id\" è calcolata";
     }
-    void updatePathRefusesWhatItCannotTrace()
+    void updatePathFollowsTheColumnOrigins()
     {
         QFETCH(QString, sql);
+        QFETCH(QString, refusal);
         QCOMPARE(exec("CREATE TABLE p (id INTEGER)"), QString());
+        QCOMPARE(exec("CREATE VIEW pv AS SELECT id FROM p"), QString());
         QCOMPARE(exec("INSERT INTO p VALUES (1)"), QString());
         Query q;
         q.setConnection(m_connection.get());
         q.setSql({sql});
         DB_VERIFY(q.open());
-        const auto refusal = dbErrorOf([&] { q.updateRow(0, {42}); });
-        QVERIFY(refusal);
-        QCOMPARE(refusal->kind(), DbError::Kind::Usage);
-        QVERIFY2(refusal->message().startsWith("Impossibile scrivere"), qPrintable(refusal->message()));
+        QList<QVariant> values{42};
+        while (values.size() < q.fieldCount())
+            values.append(QStringLiteral("x"));
+        const auto error = dbErrorOf([&] { q.updateRow(0, values); });
+        if (refusal.isEmpty()) {
+            QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
+            QCOMPARE(scalar("SELECT id FROM p"), QStringLiteral("42"));
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->kind(), DbError::Kind::Usage);
+        QVERIFY2(error->message().contains(refusal), qPrintable(error->message()));
+        QCOMPARE(q.editRefusal(), error->message());
         QCOMPARE(scalar("SELECT id FROM p"), QStringLiteral("1"));
     }
 

@@ -53,6 +53,100 @@ private slots:
         QCOMPARE(target.refusal.isEmpty(), !table.isEmpty());
     }
 
+    // Each case: the fields as "name=schema.table.column" ("name=" where the driver said nothing,
+    // "name=!" for an expression the driver reported as one, "name=#oid:number" for an origin still
+    // known only by number).
+    void originsPickTheTableAndColumns_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("table");    // the quoted reference; empty when refused or not yet named
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QString>("refusal");  // a part of it; "-": no origins at all, the caller falls back
+        QTest::newRow("aliases write to the base columns")
+            << QStringList{"k=main.t.id", "label=main.t.name"} << "\"main\".\"t\"" << QStringList{"id", "name"} << "";
+        QTest::newRow("no schema") << QStringList{"ID=.T.ID"} << "\"T\"" << QStringList{"ID"} << "";
+        QTest::newRow("driver said nothing") << QStringList{"a=", "b="} << "" << QStringList{"a", "b"} << "-";
+        QTest::newRow("nothing but an expression, as the driver says")
+            << QStringList{"n=!"} << "" << QStringList{} << "\"n\" è calcolata";
+        QTest::newRow("two tables")
+            << QStringList{"id=s.a.id", "x=s.b.x"} << "" << QStringList{} << "unisce le tabelle a e b:";
+        QTest::newRow("three tables")
+            << QStringList{"id=s.a.id", "x=s.b.x", "y=s.c.y"} << "" << QStringList{} << "le tabelle a, b e c:";
+        QTest::newRow("one name in two schemas")
+            << QStringList{"id=s1.t.id", "x=s2.t.x"} << "" << QStringList{} << "le tabelle s1.t e s2.t:";
+        QTest::newRow("computed column")
+            << QStringList{"id=s.a.id", "total="} << "" << QStringList{} << "La colonna \"total\" è calcolata";
+        QTest::newRow("one column twice")
+            << QStringList{"id=s.a.id", "again=s.a.id"} << "" << QStringList{} << "\"id\" della tabella compare più volte";
+        QTest::newRow("one table by number")
+            << QStringList{"id=#16400:1", "x=#16400:2"} << "" << QStringList{"id", "x"} << "";
+        QTest::newRow("two tables by number")
+            << QStringList{"id=#16400:1", "x=#16410:1"} << "" << QStringList{} << "unisce colonne di più tabelle";
+        QTest::newRow("expression by number")
+            << QStringList{"id=#16400:1", "n=#16400:0"} << "" << QStringList{} << "\"n\" è calcolata";
+    }
+    void originsPickTheTableAndColumns()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, table);
+        QFETCH(QStringList, written);
+        QFETCH(QString, refusal);
+        FieldList list;
+        for (const QString &spec : fields) {
+            FieldInfo field(spec.section(QLatin1Char('='), 0, 0));
+            const QString origin = spec.section(QLatin1Char('='), 1);
+            if (origin == QLatin1String("!")) {
+                field.origin.reported = true;
+            } else if (origin.startsWith(QLatin1Char('#'))) {
+                field.origin.tableOid = origin.mid(1).section(QLatin1Char(':'), 0, 0).toUInt();
+                field.origin.columnNumber = origin.section(QLatin1Char(':'), 1).toInt();
+            } else if (!origin.isEmpty()) {
+                field.origin.schema = origin.section(QLatin1Char('.'), 0, 0);
+                field.origin.table = origin.section(QLatin1Char('.'), 1, 1);
+                field.origin.column = origin.section(QLatin1Char('.'), 2, 2);
+            }
+            list.append(field);
+        }
+        const std::optional<UpdateTarget> target = targetFromOrigins(list);
+        if (refusal == QLatin1String("-")) {
+            QVERIFY(!target);
+            return;
+        }
+        QVERIFY(target);
+        if (refusal.isEmpty())
+            QCOMPARE(target->refusal, QString());
+        else
+            QVERIFY2(target->refusal.contains(refusal), qPrintable(target->refusal));
+        QCOMPARE(tableReference(*target, quote), table);
+        if (!written.isEmpty()) {
+            QStringList names;
+            for (const FieldInfo &field : writtenFields(*target, list))
+                names.append(field.name);
+            QCOMPARE(names, written);
+        }
+    }
+
+    void rowShapeTellsWhenRowsAreNotTableRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain") << "SELECT id, name FROM t WHERE id > 1 ORDER BY name" << false;
+        QTest::newRow("join") << "SELECT t.id FROM t JOIN u ON u.id = t.id" << false;
+        QTest::newRow("grouping inside a subquery") << "SELECT id FROM t WHERE id IN (SELECT id FROM u GROUP BY id)" << false;
+        QTest::newRow("keyword inside a literal") << "SELECT id FROM t WHERE x = 'a UNION b'" << false;
+        QTest::newRow("unreadable text") << "SELECT id FROM t WHERE x = $$it's$$ GROUP" << false;
+        QTest::newRow("distinct") << "select distinct id from t" << true;
+        QTest::newRow("group by") << "SELECT id FROM t GROUP BY id" << true;
+        QTest::newRow("union") << "SELECT id FROM t UNION ALL SELECT id FROM t" << true;
+        QTest::newRow("except") << "SELECT id FROM t EXCEPT SELECT id FROM u" << true;
+    }
+    void rowShapeTellsWhenRowsAreNotTableRows()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, refused);
+        QCOMPARE(!rowShapeRefusal(sql).isEmpty(), refused);
+    }
+
     void whereAllNamesEveryFieldAndBindsTheValues()
     {
         const FieldList fields{{"id", FieldKind::Integer, 0}, {"nome", FieldKind::Text, 20},
