@@ -57,7 +57,9 @@ void TFormQuillon::setUpGridEditing()
 
     connect(DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TFormQuillon::gridRowChanged);
-    connect(qApp, &QApplication::focusChanged, this, &TFormQuillon::gridFocusChanged);
+    // Tied to the grid, so that widgets dying with the window cannot call in after it has gone.
+    connect(qApp, &QApplication::focusChanged, DBGrid,
+            [this](QWidget *old, QWidget *now) { gridFocusChanged(old, now); });
     connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] {
         if (!m_gridModel->editable())
             showGridEditRefusal();
@@ -272,7 +274,7 @@ void TFormQuillon::gridFocusChanged(QWidget *old, QWidget *now)
     const auto inGrid = [this](QWidget *widget) { return widget && (widget == DBGrid || DBGrid->isAncestorOf(widget)); };
     // Only a move to another part of this window counts: a message box or another application
     // taking the focus is not the user leaving the grid.
-    if (!inGrid(old) || !now || inGrid(now) || now->window() != this)
+    if (!now || now->window() != this || !inGrid(old) || inGrid(now))
         return;
     if (m_gridModel->hasPendingEdit())
         postGridEdit();
