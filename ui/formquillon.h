@@ -14,6 +14,7 @@ class QKeyEvent;
 class QFrame;
 class QHBoxLayout;
 class QLineEdit;
+class QModelIndex;
 class QPlainTextEdit;
 class QSettings;
 class QTabWidget;
@@ -34,6 +35,7 @@ enum class RunCommand;
 
 namespace ui {
 class DataSource;
+class GridCellDelegate;
 class ResultGridModel;
 class SplitterBar;
 class UserPrompts;
@@ -244,6 +246,30 @@ private:
     bool CheckStatementBeforeRun(logic::RunCommand command);
     void setUpResultGrid();
     bool resultGridKey(QKeyEvent *event);
+
+    // Grid editing: the row buffer lives in the model; these decide when it is posted or dropped
+    // (row change, Enter, focus leaving the grid, a command that replaces the result, closing).
+    void setUpGridEditing();
+    void applyGridReadOnly(bool readOnly);
+    bool gridEditKey(QKeyEvent *event, bool inEditor);
+    void showGridEditRefusal();
+    void keepGridOnRow(int row);
+    // Posts the buffered row; a failure is logged, shown, and leaves the grid on the row. True when
+    // nothing is left pending.
+    bool postGridEdit();
+    // Before a command that closes or replaces the result: post, or let the user drop the edit.
+    // False when the command must not go on.
+    bool settleGridEdit();
+    void cancelGridEdit();
+    void insertGridRow();
+    void deleteGridRow();
+    void setGridCellNull();
+    void gridRowChanged(const QModelIndex &current, const QModelIndex &previous);
+    void gridFocusChanged(QWidget *old, QWidget *now);
+
+    ui::GridCellDelegate *m_gridDelegate = nullptr;
+    bool m_movingGridBack = false;
+    QString m_gridRefusalShown;
 
     bool m_shownOnce = false;
     bool m_restored = false;

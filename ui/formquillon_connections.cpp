@@ -287,9 +287,7 @@ void TFormQuillon::setUpConnection()
 void TFormQuillon::setGridReadOnly(bool readOnly)
 {
     DBGrid->setProperty("readOnly", readOnly);
-    DBGrid->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                           | QAbstractItemView::AnyKeyPressed);
+    applyGridReadOnly(readOnly);
 }
 
 bool TFormQuillon::gridReadOnly() const
@@ -299,6 +297,8 @@ bool TFormQuillon::gridReadOnly() const
 
 void TFormQuillon::actConnectDBExecute()
 {
+    if (!settleGridEdit())
+        return;
     ADConnection1->setConnected(false);
     ui::setEditorDialect(memoSQL, ui::SqlDialect::sqlStandard);
 
@@ -380,6 +380,8 @@ void TFormQuillon::actConnectDBExecute()
 
 void TFormQuillon::actDisconnectDBExecute()
 {
+    if (!settleGridEdit())
+        return;
     ADConnection1->setConnected(false);
     for (QWidget *page : {TabSheetODBC, TabSheetPG, TabSheetMySQL, TabSheetSQLite, TabSheetMSSQL, TabSheetMSAccess,
                           TabSheetInterbase})

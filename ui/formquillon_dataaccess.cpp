@@ -33,4 +33,5 @@ void TFormQuillon::createDataAccess()
     m_gridModel = new ui::ResultGridModel(DataSource, this);
     DBGrid->setModel(m_gridModel);
     setUpResultGrid();
+    setUpGridEditing();
 }

@@ -28,6 +28,9 @@ void moveToLastRow(dal::DataSet &dataSet)
 
 void TFormQuillon::actSaveResultExecute()
 {
+    // What is exported is what the database holds, so the row on screen is posted first.
+    if (!settleGridEdit())
+        return;
     dal::DataSet *dataSet = DataSource->dataSet();
     if (!dataSet || !dataSet->isActive())
         return;
@@ -51,6 +54,8 @@ void TFormQuillon::actSaveResultExecute()
 
 void TFormQuillon::actCopyToClipboardExecute()
 {
+    if (!settleGridEdit())
+        return;
     dal::DataSet *dataSet = DataSource->dataSet();
     if (!dataSet || !dataSet->isActive() || dataSet->recordCount() == 0)
         return;

@@ -85,6 +85,11 @@ void TFormQuillon::actCloseExecute()
 
 void TFormQuillon::closeEvent(QCloseEvent *event)
 {
+    // An edit the database refused stays on screen unless the user chooses to drop it.
+    if (!settleGridEdit()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted() && m_restored) {
         saveState();

@@ -51,6 +51,8 @@ private:
 
 void TFormQuillon::actMetaInfoTablesExecute()
 {
+    if (!settleGridEdit())
+        return;
     followCurrentRowInGrid();
     qry->close();
     MetaInfoQuery->close();
@@ -67,7 +69,7 @@ void TFormQuillon::actMetaInfoTablesExecute()
 void TFormQuillon::actMetaInfoCountExecute()
 {
     // As a click: a disabled action runs nothing, and then there is nothing to count.
-    if (!actMetaInfoTables->isEnabled())
+    if (!actMetaInfoTables->isEnabled() || !settleGridEdit())
         return;
     actMetaInfoTables->trigger();
     if (!MetaInfoQuery->isActive() || MetaInfoQuery->recordCount() == 0)
@@ -115,6 +117,8 @@ void TFormQuillon::actMetaInfoCountExecute()
 
 void TFormQuillon::actMetaInfoFieldsExecute()
 {
+    if (!settleGridEdit())
+        return;
     const std::optional<QString> name = logic::tableNameFromEditor(ui::editorLines(memoSQL));
     if (!name) {
         AddToLog(logic::tableNameMissingText());

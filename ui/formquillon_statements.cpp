@@ -79,7 +79,7 @@ bool TFormQuillon::CheckStatementBeforeRun(logic::RunCommand command)
 
 void TFormQuillon::actOpenSQLExecute()
 {
-    if (!CheckStatementBeforeRun(logic::RunCommand::Open))
+    if (!CheckStatementBeforeRun(logic::RunCommand::Open) || !settleGridEdit())
         return;
     if (!ADConnection1->connected())
         actConnectDB->trigger();
@@ -105,7 +105,7 @@ void TFormQuillon::actOpenSQLExecute()
 
 void TFormQuillon::actExecSQLExecute()
 {
-    if (!CheckStatementBeforeRun(logic::RunCommand::Exec))
+    if (!CheckStatementBeforeRun(logic::RunCommand::Exec) || !settleGridEdit())
         return;
 
     AddToLog(QStringLiteral("Esecuzione Sql..."));
@@ -125,6 +125,8 @@ void TFormQuillon::actExecSQLExecute()
 
 void TFormQuillon::actCloseSQLExecute()
 {
+    if (!settleGridEdit())
+        return;
     const auto log = [this](const QString &message) { AddToLog(message); };
     loggingFailures(log, [this] { qry->close(); });
     loggingFailures(log, [this] { MetaInfoQuery->close(); });
@@ -156,9 +158,13 @@ void TFormQuillon::setUpResultGrid()
 
 bool TFormQuillon::resultGridKey(QKeyEvent *event)
 {
+    if (gridEditKey(event, false))
+        return true;
     // Ctrl+End goes to the last row of the whole result, not of the rows fetched so far.
     if (event->key() != Qt::Key_End || !(event->modifiers() & Qt::ControlModifier))
         return false;
+    if (!postGridEdit())
+        return true;
     m_gridModel->fetchAll();
     const int rows = m_gridModel->rowCount();
     if (rows > 0) {

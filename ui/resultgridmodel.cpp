@@ -3,6 +3,8 @@
 #include "ui/datasource.h"
 
 #include "dal/dataset.h"
+#include "dal/dberror.h"
+#include "dal/updatesql.h"
 
 #include <QApplication>
 #include <QFont>
@@ -33,31 +35,57 @@ bool ResultGridModel::active() const
 
 void ResultGridModel::bind(dal::DataSet *dataSet)
 {
-    beginResetModel();
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
     m_dataSet = dataSet;
-    m_rows = active() ? clampedCount(m_dataSet->recordCount()) : 0;
-    m_columns = active() ? m_dataSet->fieldCount() : 0;
-    endResetModel();
+    rebuild();
     if (!dataSet)
         return;
 
-    const auto rebuild = [this] {
-        beginResetModel();
-        m_rows = active() ? clampedCount(m_dataSet->recordCount()) : 0;
-        m_columns = active() ? m_dataSet->fieldCount() : 0;
-        endResetModel();
-    };
-    m_connections << connect(dataSet, &dal::DataSet::opened, this, rebuild)
-                  << connect(dataSet, &dal::DataSet::closed, this, rebuild)
+    m_connections << connect(dataSet, &dal::DataSet::opened, this, &ResultGridModel::rebuild)
+                  << connect(dataSet, &dal::DataSet::closed, this, &ResultGridModel::rebuild)
                   << connect(dataSet, &dal::DataSet::rowsAppended, this, &ResultGridModel::onRowsAppended)
-                  << connect(dataSet, &dal::DataSet::rowsRemoved, this, rebuild)
+                  << connect(dataSet, &dal::DataSet::rowsRemoved, this, &ResultGridModel::onRowsRemoved)
                   << connect(dataSet, &dal::DataSet::rowChanged, this, [this](qsizetype row) {
                          if (row >= 0 && row < m_rows)
                              emit dataChanged(index(int(row), 0), index(int(row), m_columns - 1));
                      });
+}
+
+void ResultGridModel::rebuild()
+{
+    // Whatever the buffer held belonged to rows that are gone; the window posts before it replaces them.
+    m_changingRows = true;
+    beginResetModel();
+    m_edit.reset();
+    m_rows = active() ? clampedCount(m_dataSet->recordCount()) : 0;
+    m_columns = active() ? m_dataSet->fieldCount() : 0;
+    endResetModel();
+    m_changingRows = false;
+    refreshEditRefusal();
+}
+
+void ResultGridModel::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    refreshEditRefusal();
+}
+
+void ResultGridModel::refreshEditRefusal()
+{
+    QString refusal;
+    if (m_readOnly)
+        refusal = QStringLiteral("La griglia è in sola lettura: la connessione è stata aperta con \"Read only\" "
+                                 "selezionato. Per modificare i dati togliere la spunta e connettersi di nuovo.");
+    else if (!m_dataSet)
+        refusal = QStringLiteral("La griglia non mostra alcun risultato da modificare.");
+    else
+        refusal = m_dataSet->editRefusal();
+    if (refusal == m_refusal)
+        return;
+    m_refusal = refusal;
+    emit editRefusalChanged(m_refusal);
 }
 
 void ResultGridModel::onRowsAppended(qsizetype, qsizetype)
@@ -65,6 +93,13 @@ void ResultGridModel::onRowsAppended(qsizetype, qsizetype)
     if (!active())
         return;
     const int total = clampedCount(m_dataSet->recordCount());
+    if (m_insertingBufferedRow) {
+        // The buffered row became this stored row: the view already shows it at that index.
+        m_rows = total;
+        return;
+    }
+    if (pendingIsNewRow())
+        dropNewRowSilently();
     if (total <= m_rows)
         return;
     beginInsertRows({}, m_rows, total - 1);
@@ -72,9 +107,35 @@ void ResultGridModel::onRowsAppended(qsizetype, qsizetype)
     endInsertRows();
 }
 
+void ResultGridModel::onRowsRemoved(qsizetype first, qsizetype last)
+{
+    // Told after the data set removed the rows; removing them from the view keeps the grid's
+    // position, where a reset would send it back to the top.
+    if (!active() || first < 0 || last < first || last >= m_rows || (m_edit && m_edit->row >= first)) {
+        rebuild();
+        return;
+    }
+    m_changingRows = true;
+    beginRemoveRows({}, int(first), int(last));
+    m_rows -= int(last - first + 1);
+    endRemoveRows();
+    m_changingRows = false;
+}
+
+void ResultGridModel::dropNewRowSilently()
+{
+    m_changingRows = true;
+    beginRemoveRows({}, m_rows, m_rows);
+    m_edit.reset();
+    endRemoveRows();
+    m_changingRows = false;
+}
+
 int ResultGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    if (parent.isValid())
+        return 0;
+    return m_rows + (pendingIsNewRow() ? 1 : 0);
 }
 
 int ResultGridModel::columnCount(const QModelIndex &parent) const
@@ -95,31 +156,49 @@ QString ResultGridModel::displayText(const QString &value)
     return line;
 }
 
+std::optional<QString> ResultGridModel::cellValue(int row, int column) const
+{
+    if (m_edit && m_edit->row == row)
+        return m_edit->values.at(column);
+    const dal::RowStore &rows = m_dataSet->rows();
+    if (rows.isNull(row, column))
+        return std::nullopt;
+    return rows.text(row, column);
+}
+
 QVariant ResultGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || !active() || index.row() >= m_rows || index.column() >= m_columns)
+    if (!index.isValid() || !active() || index.row() >= rowCount() || index.column() >= m_columns)
         return {};
-    const dal::RowStore &rows = m_dataSet->rows();
-    const bool isNull = rows.isNull(index.row(), index.column());
+    const bool buffered = m_edit && m_edit->row == index.row();
+    // While the data set removes a row the view may still ask for the old last one.
+    if (!buffered && index.row() >= m_dataSet->recordCount())
+        return {};
+    const std::optional<QString> value = cellValue(index.row(), index.column());
+    const bool isNull = !value.has_value();
+    const bool unposted = buffered && m_edit->changed.at(index.column());
     switch (role) {
     case Qt::DisplayRole:
-        return isNull ? nullText() : displayText(rows.text(index.row(), index.column()));
+        return isNull ? nullText() : displayText(*value);
+    case Qt::EditRole:
+        return isNull ? QVariant() : QVariant(*value);
     case Qt::ToolTipRole: {
         if (isNull)
             return {};
-        const QString value = rows.text(index.row(), index.column());
-        if (value.size() <= displayLimit && !value.contains(QLatin1Char('\n')))
+        if (value->size() <= displayLimit && !value->contains(QLatin1Char('\n')))
             return {};
-        return value.left(4000);
+        return value->left(4000);
     }
     case Qt::ForegroundRole:
         if (isNull)
             return QApplication::palette().color(QPalette::PlaceholderText);
         return {};
     case Qt::FontRole:
-        if (isNull) {
+        if (isNull || unposted) {
+            // Values typed but not yet posted stand out from what the database holds.
             QFont font;
-            font.setItalic(true);
+            font.setItalic(isNull);
+            font.setBold(unposted);
             return font;
         }
         return {};
@@ -141,12 +220,148 @@ QVariant ResultGridModel::headerData(int section, Qt::Orientation orientation, i
             return {};
         return m_dataSet->fields().at(section).name;
     }
+    // The appended row has no number yet: the database has not seen it.
+    if (m_edit && m_edit->isNew && section == m_edit->row)
+        return QStringLiteral("*");
     return section + 1;
+}
+
+Qt::ItemFlags ResultGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && editable())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool ResultGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !active() || !editable() || index.column() >= m_columns
+        || index.row() >= rowCount())
+        return false;
+    const int row = index.row();
+    const int column = index.column();
+    // One row at a time: the window posts a row before the user moves to another.
+    if (m_edit && m_edit->row != row)
+        return false;
+    std::optional<QString> newValue;
+    if (value.isValid()) {
+        // Some drivers bind a null QString as NULL; empty text must stay empty text.
+        const QString text = value.toString();
+        newValue = text.isNull() ? QStringLiteral("") : text;
+    }
+    if (!m_edit) {
+        if (newValue == cellValue(row, column))
+            return true;
+        RowEdit edit;
+        edit.row = row;
+        for (int c = 0; c < m_columns; ++c) {
+            edit.values.append(cellValue(row, c));
+            edit.changed.append(false);
+        }
+        m_edit = edit;
+    }
+    m_edit->touched = true;
+    if (m_edit->values.at(column) == newValue && !m_edit->isNew)
+        return true;
+    m_edit->values[column] = newValue;
+    m_edit->changed[column] = true;
+    emit dataChanged(index, index);
+    return true;
+}
+
+int ResultGridModel::appendNewRow()
+{
+    if (!active() || !editable() || m_edit)
+        return -1;
+    RowEdit edit;
+    edit.row = m_rows;
+    edit.isNew = true;
+    for (int c = 0; c < m_columns; ++c) {
+        edit.values.append(std::nullopt);
+        edit.changed.append(false);
+    }
+    m_changingRows = true;
+    beginInsertRows({}, m_rows, m_rows);
+    m_edit = edit;
+    endInsertRows();
+    m_changingRows = false;
+    return m_rows;
+}
+
+QList<QVariant> ResultGridModel::boundValues(const RowEdit &edit) const
+{
+    QList<QVariant> values;
+    const dal::FieldList &fields = m_dataSet->fields();
+    for (int c = 0; c < m_columns; ++c) {
+        const std::optional<QString> &value = edit.values.at(c);
+        values.append(dal::boundValue(fields.at(c), value.value_or(QString()), !value.has_value()));
+    }
+    return values;
+}
+
+std::optional<QString> ResultGridModel::postEdit()
+{
+    if (!m_edit)
+        return std::nullopt;
+    if (!active()) {
+        m_edit.reset();
+        return std::nullopt;
+    }
+    const RowEdit edit = *m_edit;
+    if (!edit.isNew && !edit.changed.contains(true)) {
+        m_edit.reset();
+        return std::nullopt;
+    }
+    try {
+        if (edit.isNew) {
+            m_insertingBufferedRow = true;
+            m_dataSet->insertRow(boundValues(edit));
+            m_insertingBufferedRow = false;
+        } else {
+            m_dataSet->updateRow(edit.row, boundValues(edit));
+        }
+    } catch (const dal::DbError &error) {
+        m_insertingBufferedRow = false;
+        return error.message();
+    }
+    m_edit.reset();
+    emit dataChanged(index(edit.row, 0), index(edit.row, m_columns - 1));
+    emit headerDataChanged(Qt::Vertical, edit.row, edit.row);
+    return std::nullopt;
+}
+
+void ResultGridModel::cancelEdit()
+{
+    if (!m_edit)
+        return;
+    if (m_edit->isNew) {
+        dropNewRowSilently();
+        return;
+    }
+    const int row = m_edit->row;
+    m_edit.reset();
+    emit dataChanged(index(row, 0), index(row, m_columns - 1));
+}
+
+std::optional<QString> ResultGridModel::deleteStoredRow(int row)
+{
+    if (!active() || row < 0 || row >= m_rows)
+        return std::nullopt;
+    if (m_edit && m_edit->row == row)
+        cancelEdit();
+    try {
+        m_dataSet->deleteRow(row);
+    } catch (const dal::DbError &error) {
+        return error.message();
+    }
+    return std::nullopt;
 }
 
 bool ResultGridModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && active() && m_dataSet->canFetchMore();
+    // Fetched rows would land where the appended row stands; it is posted or dropped first.
+    return !parent.isValid() && active() && !pendingIsNewRow() && m_dataSet->canFetchMore();
 }
 
 void ResultGridModel::fetchMore(const QModelIndex &parent)

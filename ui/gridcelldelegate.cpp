@@ -1,0 +1,89 @@
+#include "ui/gridcelldelegate.h"
+
+#include "ui/resultgridmodel.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <limits>
+
+namespace ui {
+
+GridCellDelegate::GridCellDelegate(QObject *parent) : QStyledItemDelegate(parent)
+{
+    setObjectName(QStringLiteral("DBGridCellEditor"));
+}
+
+QWidget *GridCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *editor = new QLineEdit(parent);
+    editor->setObjectName(QStringLiteral("DBGridEditor"));
+    editor->setFrame(false);
+    // QLineEdit's default limit would cut long values the moment the user edits them.
+    editor->setMaxLength(std::numeric_limits<int>::max());
+    m_editor = editor;
+    return editor;
+}
+
+void GridCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!edit)
+        return;
+    // A refresh of the cell must not throw away what the user is typing.
+    if (edit->isModified())
+        return;
+    const QVariant value = index.data(Qt::EditRole);
+    edit->setPlaceholderText(value.isValid() ? QString() : ResultGridModel::nullText());
+    edit->setText(value.isValid() ? value.toString() : QString());
+    edit->setModified(false);
+}
+
+void GridCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!edit || !edit->isModified())
+        return;
+    model->setData(index, edit->text(), Qt::EditRole);
+    edit->setModified(false);
+}
+
+void GridCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (editor == m_editor)
+        m_editor.clear();
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+QLineEdit *GridCellDelegate::openEditor() const
+{
+    return m_editor;
+}
+
+void GridCellDelegate::commitOpenEditor()
+{
+    if (m_editor)
+        emit commitData(m_editor);
+}
+
+void GridCellDelegate::closeOpenEditor(bool commit)
+{
+    if (!m_editor)
+        return;
+    QLineEdit *editor = m_editor;
+    if (commit)
+        emit commitData(editor);
+    else
+        editor->setModified(false);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool GridCellDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched == m_editor && m_keys
+        && m_keys(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+} // namespace ui
