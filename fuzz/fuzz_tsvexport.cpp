@@ -3,8 +3,8 @@
 // - the UTF-8 file holds exactly the names and the value bytes, each followed by a tab, every line
 //   by CR LF, and NULL as nothing;
 // - a single-byte encoding file holds the same text with '?' for each character it cannot hold;
-// - the clipboard text is that text decoded, with separators only between items and lines, and a
-//   result without rows gives a null text.
+// - the clipboard text is that text decoded, with separators only between items and a line end
+//   before a row only once there is text, and a result without rows gives a null text.
 #include "fuzz/fuzzinput.h"
 #include "support/antistresscpu.h"
 #include "ui/logic/rowsource.h"
@@ -71,7 +71,9 @@ QByteArray clipboardUtf8(const MemorySource &source)
 {
     QByteArray text = source.names.join(u'\t').toUtf8();
     for (const auto &row : source.rows) {
-        text += "\r\n";
+        // A line end only once there is text: an empty header and empty rows add nothing.
+        if (!text.isEmpty())
+            text += "\r\n";
         for (qsizetype column = 0; column < row.size(); ++column) {
             if (column > 0)
                 text += '\t';
