@@ -40,6 +40,8 @@ public:
 
     // Nothing fetched yet: the first rows come with the first fetchMore.
     void startEmpty() { m_available = 0; }
+    // Bytes a QString cannot carry, such as UTF-8 cut short.
+    void setRawValue(qsizetype row, int column, std::string bytes) { m_rows.at(std::size_t(row)).at(std::size_t(column)) = std::move(bytes); }
 
     int columnCount() const override { return int(m_names.size()); }
     QString fieldName(int column) const override { return m_names.at(column); }
@@ -189,6 +191,18 @@ private slots:
         source.startEmpty();
         QCOMPARE(source.rowCount(), 0);
         QCOMPARE(logic::tabSeparatedClipboardText(source), QStringLiteral("A\r\n1\r\n2\r\n3"));
+    }
+
+    void clipboardKeepsEveryCharacterAtTheEdges()
+    {
+        // A server can hand over bytes that are not UTF-8 (SQLite keeps what it was given): a sequence
+        // cut short at the very end shows as a replacement character, as anywhere else in the text,
+        // and a leading U+FEFF is a character of the name, not a byte-order mark.
+        PacketSource source({QStringLiteral("\uFEFFID")}, Rows{{"x"}, {"y"}}, 1);
+        source.setRawValue(1, 0, "y\xE2\x82");
+        const QString text = logic::tabSeparatedClipboardText(source);
+        QCOMPARE(text, QString::fromUtf8("\xEF\xBB\xBFID\r\nx\r\ny\xE2\x82"));
+        QVERIFY(text.startsWith(QChar(0xFEFF)) && text.endsWith(QChar::ReplacementCharacter));
     }
 
     void throttleIsCalledAfterEveryValue()

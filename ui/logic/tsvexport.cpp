@@ -95,7 +95,9 @@ private:
 };
 
 // The clipboard text under construction: UTF-8 gathered in a block, decoded into the string at row
-// ends, so no sequence is split.
+// ends, so no sequence is split. Each block is therefore decoded as a whole: a stateful decoder would
+// hold back a sequence cut short at the end of the last value, waiting for bytes that never come, and
+// drop it silently. A U+FEFF at the start is data, not a byte-order mark to skip.
 class ClipboardText
 {
 public:
@@ -131,7 +133,7 @@ private:
     QString m_text;
     qsizetype m_used = 0;
     std::string m_block;
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
 
 QString saveErrorText(const QString &path, const QString &reason)
