@@ -271,6 +271,7 @@ void FaultsTest::cleanupTestCase()
 void FaultsTest::serverKilledDuringOpen()
 {
     QFETCH(QString, kind);
+    QVERIFY(restart(kind));  // whatever an earlier failure left behind
     const Server &s = server(kind);
     Window w;
     w.connectTo(s);
@@ -305,6 +306,7 @@ void FaultsTest::serverKilledDuringOpen()
 void FaultsTest::serverKilledWhileTheGridFetches()
 {
     QFETCH(QString, kind);
+    QVERIFY(restart(kind));  // whatever an earlier failure left behind
     const Server &s = server(kind);
     Window w;
     w.connectTo(s);
@@ -338,6 +340,7 @@ void FaultsTest::serverKilledWhileTheGridFetches()
 void FaultsTest::serverKilledDuringCount()
 {
     QFETCH(QString, kind);
+    QVERIFY(restart(kind));  // whatever an earlier failure left behind
     const Server &s = server(kind);
     dal::ParamList params;
     params.add(QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
@@ -390,6 +393,7 @@ void FaultsTest::serverKilledDuringCount()
 void FaultsTest::serverKilledDuringSave()
 {
     QFETCH(QString, kind);
+    QVERIFY(restart(kind));  // whatever an earlier failure left behind
     const Server &s = server(kind);
     QTemporaryDir target;
     const QString path = target.filePath(QStringLiteral("risultato.txt"));
@@ -400,12 +404,15 @@ void FaultsTest::serverKilledDuringSave()
     w.open(s.manyRows);
     QVERIFY2(w.rows() > 0, qPrintable(w.lines().join(QLatin1Char('\n'))));
 
-    // The save has begun once its temporary file sits beside the old one; kill the server then.
+    // The save has begun once it has fetched rows beyond those the grid had; kill the server then.
+    // (The file being written may have no name yet: Linux lets it stay unnamed until it is complete.)
+    const auto *query = w.form.findChild<dal::Query *>(QStringLiteral("qry"));
+    const qsizetype shown = query->recordCount();
     bool killed = false;
     QTimer poll;
     poll.setInterval(10);
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (QDir(target.path()).entryList(QDir::Files | QDir::Hidden).size() > 1) {
+        if (query->recordCount() > shown) {
             poll.stop();
             killed = faultServer(QStringLiteral("kill"), kind);
         }
@@ -416,8 +423,8 @@ void FaultsTest::serverKilledDuringSave()
     w.prompts.expectError();
     QElapsedTimer guard;
     guard.start();
-    w.form.findChild<QAction *>(QStringLiteral("actSaveResult"))->trigger();
-    QVERIFY(killed);
+    w.form.actSaveResultExecute();
+    QVERIFY2(killed, qPrintable(w.lines().join(QLatin1Char('\n'))));
     QVERIFY2(guard.elapsed() < hangGuardMs, "Save result outlived the server by far");
 
     QVERIFY(w.prompts.allAnswered());
@@ -523,6 +530,7 @@ void FaultsTest::saveToAFullOrReadOnlyDisk()
     w.window().findChild<QsciScintilla *>(QStringLiteral("memoSQL"))
         ->setText(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000)\n"
                                  "SELECT x, 'row ' || x AS label FROM c"));
+    w.prompts.expectYesNo(true);  // WITH is not SELECT: Open asks first
     w.window().actOpenSQLExecute();
     w.clearLog();
 

@@ -92,6 +92,7 @@ void GridLoadTest::tenMillionRowsToTheEndWithTheKeyboard()
                                  "SELECT x AS id, x * 7 AS v FROM c")
                       .arg(totalRows));
     const qint64 before = residentBytes();
+    w.prompts.expectYesNo(true);  // WITH is not SELECT: Open asks first
     w.window().actOpenSQLExecute();
     QTableView &grid = w.grid();
     QVERIFY2(grid.model()->rowCount() > 0, qPrintable(w.logMessages().join(QLatin1Char('\n'))));
