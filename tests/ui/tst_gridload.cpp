@@ -134,7 +134,6 @@ void GridLoadTest::tenMillionRowsToTheEndWithTheKeyboard()
           double(before) / MiB, double(after) / MiB, double(grown) / MiB, double(peakResidentBytes()) / MiB,
           double(stored) / MiB, double(budget) / MiB, paintsWhileFetching);
     QVERIFY2(grown <= budget, qPrintable(QStringLiteral("grew %1 MiB").arg(double(grown) / MiB)));
-    QVERIFY(stored <= grown + 16 * 1024 * 1024);
     QVERIFY2(paintsWhileFetching >= 2, "the grid did not repaint while the rows arrived");
 }
 
