@@ -105,6 +105,13 @@ void TFormQuillon::actMetaInfoCountExecute()
                     throttle.Sleep(ThrottlePauseMs);
                 } catch (const dal::DbError &error) {
                     support::DebugTrace(error.message());
+                    // A table that cannot be counted is skipped quietly, but a link that is gone
+                    // (and would not come back) fails every table after it: the user hears of it
+                    // once, instead of a walk that ends as if the tables were all empty.
+                    if (error.kind() == dal::DbError::Kind::Connection) {
+                        AddToLog(error.message());
+                        break;
+                    }
                 }
             }
             MetaInfoQuery->next();

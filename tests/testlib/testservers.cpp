@@ -60,13 +60,13 @@ QString createFirebirdDatabase(const QString &fileName)
     return QFileInfo::exists(path) ? path : QString();
 }
 
+QString sourceDir() { return env("QUILLON_SOURCE_DIR", QStringLiteral(QUILLON_DEFAULT_SOURCE_DIR)); }
+
 QString accessSample()
 {
     QString path = qEnvironmentVariable("QUILLON_TEST_MDB");
-    if (path.isEmpty()) {
-        const QString source = env("QUILLON_SOURCE_DIR", QStringLiteral(QUILLON_DEFAULT_SOURCE_DIR));
-        path = source + QStringLiteral("/../shared/fixtures/DateTestDatabase.mdb");
-    }
+    if (path.isEmpty())
+        path = sourceDir() + QStringLiteral("/../shared/fixtures/DateTestDatabase.mdb");
     return QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : QString();
 }
 

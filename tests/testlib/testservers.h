@@ -11,6 +11,8 @@
 namespace testservers {
 
 QString env(const char *name, const QString &fallback);
+// The source tree: QUILLON_SOURCE_DIR (set by CTest), else the tree this test program was built from.
+QString sourceDir();
 
 // PostgreSQL: QUILLON_TEST_PG_HOST, _PORT, _DB, _USER, _PASSWORD (127.0.0.1, 55432, quillon, quillon, quillon_pw)
 dal::ParamList postgres();

@@ -1,0 +1,556 @@
+// Faults met on real servers, seen from the main window: a server killed while a statement runs,
+// a session ended behind the window's back, a server that accepts and never answers, a target disk
+// that is full or read-only. Each must leave the window usable, tell the user once, keep what was
+// already on disk, and end within the connection kinds' timeouts.
+//
+// The servers killed here are private ones (scripts/fault-server.sh), never the shared test
+// services other test programs use at the same time.
+#include "tests/testlib/testservers.h"
+#include "tests/ui/metadatawindow.h"
+#include "tests/ui/scriptedprompts.h"
+#include "tests/ui/windowfixture.h"
+#include "ui/application.h"
+#include "ui/formquillon.h"
+#include "ui/workingbox.h"
+
+#include "dal/connection.h"
+#include "dal/query.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include <sys/mount.h>
+
+namespace {
+
+// A hang guard, far above every timeout of the kinds (login 10 s): never a speed target.
+constexpr qint64 hangGuardMs = 60000;
+
+// scripts/fault-server.sh; a failure of the script fails the test that needed it.
+bool faultServer(const QString &command, const QString &kind)
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedChannels);
+    script.start(QStringLiteral("bash"), {testservers::sourceDir() + QStringLiteral("/scripts/fault-server.sh"), command, kind});
+    return script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+}
+
+struct Server
+{
+    QString kind;   // the script's name for it
+    QString driverId;
+    QString port;
+    QString sleep;  // a statement that runs until the server dies
+    QString manyRows;
+    QString ownSession;
+    QString endSession;  // %1: the session id
+};
+
+const Server postgres{QStringLiteral("pg"), QStringLiteral("PG"),
+                      qEnvironmentVariable("QUILLON_FAULT_PG_PORT", QStringLiteral("55433")),
+                      QStringLiteral("SELECT pg_sleep(60)"),
+                      QStringLiteral("SELECT g, 'row ' || g AS label FROM generate_series(1, 3000000) AS g"),
+                      QStringLiteral("SELECT pg_backend_pid()"), QStringLiteral("SELECT pg_terminate_backend(%1)")};
+const Server mariadb{QStringLiteral("my"), QStringLiteral("MySQL"),
+                     qEnvironmentVariable("QUILLON_FAULT_MY_PORT", QStringLiteral("53307")),
+                     QStringLiteral("SELECT SLEEP(60)"),
+                     QStringLiteral("SELECT seq, CONCAT('row ', seq) AS label FROM seq_1_to_3000000"),
+                     QStringLiteral("SELECT CONNECTION_ID()"), QStringLiteral("KILL CONNECTION %1")};
+
+const Server &server(const QString &kind) { return kind == QStringLiteral("pg") ? postgres : mariadb; }
+
+void addServerRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("PostgreSQL") << QStringLiteral("pg");
+    QTest::newRow("MariaDB") << QStringLiteral("my");
+}
+
+// The main window driven as a user would: the connection tab filled in, Connect, the editor, the
+// commands; the log read back without time stamps.
+struct Window
+{
+    ScriptedPrompts prompts;
+    TFormQuillon form{&prompts};
+    QsciScintilla *editor = form.findChild<QsciScintilla *>(QStringLiteral("memoSQL"));
+    QPlainTextEdit *log = form.findChild<QPlainTextEdit *>(QStringLiteral("MemoLog"));
+    QTableView *grid = form.findChild<QTableView *>(QStringLiteral("DBGrid"));
+    dal::Connection *connection = form.findChild<dal::Connection *>(QStringLiteral("ADConnection1"));
+
+    Window() { form.show(); }
+
+    void set(const char *name, const QString &text) { form.findChild<QLineEdit *>(QString::fromLatin1(name))->setText(text); }
+    void showTab(const char *name)
+    {
+        auto *pages = form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        pages->setCurrentWidget(form.findChild<QWidget *>(QString::fromLatin1(name)));
+    }
+    void fillServerTab(const QString &driverId, const QString &host, const QString &port)
+    {
+        const bool pg = driverId == QStringLiteral("PG");
+        showTab(pg ? "TabSheetPG" : "TabSheetMySQL");
+        const QByteArray prefix = pg ? "edtPG" : "edtMySQL";
+        set(prefix + "Server", host);
+        set(prefix + "Port", port);
+        set(prefix + "Database", QStringLiteral("quillon"));
+        set(prefix + "User", QStringLiteral("quillon"));
+        set(prefix + "Password", QStringLiteral("quillon_pw"));
+    }
+    void connectTo(const Server &s) { fillServerTab(s.driverId, QStringLiteral("127.0.0.1"), s.port); form.actConnectDBExecute(); }
+
+    QStringList lines() const
+    {
+        static const QRegularExpression stamp(QStringLiteral("^\\S+ \\d\\d:\\d\\d:\\d\\d "));
+        QStringList result;
+        for (QString line : log->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            result << line.remove(stamp);
+        return result;
+    }
+    int mark() const { return int(lines().size()); }
+    QStringList linesSince(int mark) const { return lines().mid(mark); }
+
+    void open(const QString &text)
+    {
+        editor->setText(text);
+        form.actOpenSQLExecute();
+    }
+    int rows() const { return grid->model()->rowCount(); }
+    QString cell(int row, int column) const { return grid->model()->index(row, column).data().toString(); }
+
+    // The window still works: a new statement opens and shows its row.
+    bool opensAStatement()
+    {
+        open(QStringLiteral("SELECT 41 + 1"));
+        return rows() == 1 && cell(0, 0) == QStringLiteral("42");
+    }
+};
+
+// Runs action when the Working box shows, that is once the statement has been running a while.
+class WhenWorkingBoxShows : public QObject
+{
+public:
+    explicit WhenWorkingBoxShows(std::function<void()> action) : m_action(std::move(action))
+    {
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == ui::WorkingBox::boxName() && top->isVisible()) {
+                    m_poll.stop();
+                    fired = true;
+                    m_action();
+                    return;
+                }
+            }
+        });
+        m_poll.start();
+    }
+    bool fired = false;
+
+private:
+    std::function<void()> m_action;
+    QTimer m_poll;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+const QByteArray oldContent("contenuto di prima\r\n");
+
+// The one error line the window wrote between the first and last line it always writes; fails the
+// calling test when there is not exactly one, or it is blank.
+QString onlyErrorLine(const QStringList &added, const QString &firstLine, const QString &lastLine)
+{
+    if (added.size() != 3 || added.first() != firstLine || added.last() != lastLine || added.at(1).trimmed().isEmpty())
+        return {};
+    return added.at(1);
+}
+
+// A tmpfs of a few pages mounted on a temporary folder, for a full or read-only disk.
+class TinyDisk
+{
+public:
+    explicit TinyDisk(const QString &options)
+    {
+        m_ok = ::mount("tmpfs", qPrintable(m_dir.path()), "tmpfs", 0, qPrintable(options)) == 0;
+    }
+    ~TinyDisk()
+    {
+        if (m_ok)
+            ::umount(qPrintable(m_dir.path()));
+    }
+    bool mounted() const { return m_ok; }
+    bool makeReadOnly() { return ::mount(nullptr, qPrintable(m_dir.path()), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    QStringList files() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+} // namespace
+
+class FaultsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void serverKilledDuringOpen_data() { addServerRows(); }
+    void serverKilledDuringOpen();
+    void serverKilledWhileTheGridFetches_data() { addServerRows(); }
+    void serverKilledWhileTheGridFetches();
+    void serverKilledDuringCount_data() { addServerRows(); }
+    void serverKilledDuringCount();
+    void serverKilledDuringSave_data() { addServerRows(); }
+    void serverKilledDuringSave();
+    void sessionEndedBetweenStatements_data() { addServerRows(); }
+    void sessionEndedBetweenStatements();
+    void serverThatNeverAnswers_data();
+    void serverThatNeverAnswers();
+    void saveToAFullOrReadOnlyDisk_data();
+    void saveToAFullOrReadOnlyDisk();
+
+private:
+    bool restart(const QString &kind) { return faultServer(QStringLiteral("start"), kind); }
+
+    IsolatedSettings m_settings;
+    QTemporaryDir m_dir;
+};
+
+void FaultsTest::initTestCase()
+{
+    ui::setUpApplication();
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(faultServer(QStringLiteral("start"), QStringLiteral("pg")), "the private PostgreSQL server did not start");
+    QVERIFY2(faultServer(QStringLiteral("start"), QStringLiteral("my")), "the private MariaDB server did not start");
+}
+
+void FaultsTest::init()
+{
+    m_settings.reset();
+}
+
+void FaultsTest::cleanupTestCase()
+{
+    faultServer(QStringLiteral("stop"), QStringLiteral("pg"));
+    faultServer(QStringLiteral("stop"), QStringLiteral("my"));
+}
+
+void FaultsTest::serverKilledDuringOpen()
+{
+    QFETCH(QString, kind);
+    QVERIFY(restart(kind));  // whatever an earlier failure left behind
+    const Server &s = server(kind);
+    Window w;
+    w.connectTo(s);
+    QVERIFY2(w.connection->connected(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+
+    bool killed = false;
+    WhenWorkingBoxShows killer([&] { killed = faultServer(QStringLiteral("kill"), kind); });
+    const int mark = w.mark();
+    QElapsedTimer guard;
+    guard.start();
+    w.open(s.sleep);
+    QVERIFY(killer.fired && killed);
+    QVERIFY2(guard.elapsed() < hangGuardMs, "the Open outlived the server by far");
+    const QStringList added = w.linesSince(mark);
+    const QString error = onlyErrorLine(added, QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Sql NON aperto."));
+    QVERIFY2(!error.isEmpty(), qPrintable(added.join(QLatin1Char('\n'))));
+
+    // With the server still down, the next statement fails at once with a message of its own.
+    const int downMark = w.mark();
+    guard.restart();
+    QVERIFY(!w.opensAStatement());
+    QVERIFY2(guard.elapsed() < hangGuardMs, "a statement against a dead server hung");
+    const QStringList down = w.linesSince(downMark);
+    QVERIFY2(!onlyErrorLine(down, QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Sql NON aperto.")).isEmpty(),
+             qPrintable(down.join(QLatin1Char('\n'))));
+
+    // Once it is back, the same window carries on without a new Connect.
+    QVERIFY(restart(kind));
+    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+}
+
+void FaultsTest::serverKilledWhileTheGridFetches()
+{
+    QFETCH(QString, kind);
+    QVERIFY(restart(kind));  // whatever an earlier failure left behind
+    const Server &s = server(kind);
+    Window w;
+    w.connectTo(s);
+    w.open(s.manyRows);
+    const int firstPacket = w.rows();
+    QVERIFY2(firstPacket > 0 && firstPacket < 3000000, qPrintable(w.lines().join(QLatin1Char('\n'))));
+
+    QVERIFY(faultServer(QStringLiteral("kill"), kind));
+    const int mark = w.mark();
+    QElapsedTimer guard;
+    guard.start();
+    w.grid->setFocus();
+    QTest::keyClick(w.grid, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY2(guard.elapsed() < hangGuardMs, "the fetch outlived the server by far");
+
+    const QStringList added = w.linesSince(mark);
+    QCOMPARE(added.size(), 1);
+    QVERIFY2(!added.first().trimmed().isEmpty(), "the failure was logged as a blank line");
+    // The rows that had arrived stay; they are still a prefix of the result.
+    QVERIFY(w.rows() >= firstPacket);
+    QVERIFY(w.rows() < 3000000);
+    QCOMPARE(w.cell(0, 0), QStringLiteral("1"));
+    QCOMPARE(w.cell(w.rows() - 1, 1), QStringLiteral("row %1").arg(w.rows()));
+    // Nothing more is asked of the dead result.
+    QVERIFY(!w.grid->model()->canFetchMore({}));
+
+    QVERIFY(restart(kind));
+    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+}
+
+void FaultsTest::serverKilledDuringCount()
+{
+    QFETCH(QString, kind);
+    QVERIFY(restart(kind));  // whatever an earlier failure left behind
+    const Server &s = server(kind);
+    dal::ParamList params;
+    params.add(QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
+    params.add(QStringLiteral("Port"), s.port);
+    params.add(QStringLiteral("Database"), QStringLiteral("quillon"));
+    params.add(QStringLiteral("User_Name"), QStringLiteral("quillon"));
+    params.add(QStringLiteral("Password"), QStringLiteral("quillon_pw"));
+    // Three tables; another session holds the second one locked, so counting it waits until the
+    // server dies under it.
+    {
+        auto setup = openSide(s.driverId, params);
+        for (const char *table : {"fc_a", "fc_b", "fc_c"}) {
+            execOn(*setup, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
+            execOn(*setup, QStringLiteral("CREATE TABLE %1 (n INTEGER)").arg(QLatin1String(table)));
+            execOn(*setup, QStringLiteral("INSERT INTO %1 VALUES (1), (2), (3)").arg(QLatin1String(table)));
+        }
+    }
+    auto locker = openSide(s.driverId, params);
+    if (kind == QStringLiteral("pg")) {
+        execOn(*locker, QStringLiteral("BEGIN"));
+        execOn(*locker, QStringLiteral("LOCK TABLE fc_b IN ACCESS EXCLUSIVE MODE"));
+    } else {
+        execOn(*locker, QStringLiteral("LOCK TABLES fc_b WRITE"));
+    }
+
+    Window w;
+    w.connectTo(s);
+    bool killed = false;
+    WhenWorkingBoxShows killer([&] { killed = faultServer(QStringLiteral("kill"), kind); });
+    const int mark = w.mark();
+    QElapsedTimer guard;
+    guard.start();
+    w.form.findChild<QAction *>(QStringLiteral("actMetaInfoCount"))->trigger();
+    QVERIFY(killer.fired && killed);
+    QVERIFY2(guard.elapsed() < hangGuardMs, "Count outlived the server by far");
+    locker.reset();
+
+    const QStringList added = w.linesSince(mark);
+    QVERIFY2(added.size() == 3, qPrintable(added.join(QLatin1Char('\n'))));
+    QCOMPARE(added.at(0), QStringLiteral("Tabelle con almeno un record:"));
+    QVERIFY2(added.at(1).startsWith(QStringLiteral("  fc_a ")), qPrintable(added.at(1)));
+    QVERIFY2(!added.at(2).trimmed().isEmpty() && !added.at(2).startsWith(QStringLiteral("  fc_c")), qPrintable(added.at(2)));
+    // The commands the walk turned off are back.
+    QVERIFY(w.form.findChild<QAction *>(QStringLiteral("actMetaInfoCount"))->isEnabled());
+
+    QVERIFY(restart(kind));
+    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+}
+
+void FaultsTest::serverKilledDuringSave()
+{
+    QFETCH(QString, kind);
+    QVERIFY(restart(kind));  // whatever an earlier failure left behind
+    const Server &s = server(kind);
+    QTemporaryDir target;
+    const QString path = target.filePath(QStringLiteral("risultato.txt"));
+    writeFile(path, oldContent);
+
+    Window w;
+    w.connectTo(s);
+    w.open(s.manyRows);
+    QVERIFY2(w.rows() > 0, qPrintable(w.lines().join(QLatin1Char('\n'))));
+
+    // The save has begun once it has fetched rows beyond those the grid had; kill the server then.
+    // (The file being written may have no name yet: Linux lets it stay unnamed until it is complete.)
+    const auto *query = w.form.findChild<dal::Query *>(QStringLiteral("qry"));
+    const qsizetype shown = query->recordCount();
+    bool killed = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (query->recordCount() > shown) {
+            poll.stop();
+            killed = faultServer(QStringLiteral("kill"), kind);
+        }
+    });
+    poll.start();
+    const int mark = w.mark();
+    w.prompts.expectSaveFile(path);
+    w.prompts.expectError();
+    QElapsedTimer guard;
+    guard.start();
+    w.form.actSaveResultExecute();
+    QVERIFY2(killed, qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(guard.elapsed() < hangGuardMs, "Save result outlived the server by far");
+
+    QVERIFY(w.prompts.allAnswered());
+    QVERIFY2(!w.prompts.questions().constLast().text.trimmed().isEmpty(), "an empty message");
+    QCOMPARE(w.linesSince(mark), QStringList());
+    QCOMPARE(fileBytes(path), oldContent);
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("risultato.txt")}));
+
+    QVERIFY(restart(kind));
+    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+}
+
+void FaultsTest::sessionEndedBetweenStatements()
+{
+    QFETCH(QString, kind);
+    // The shared servers serve here: only the window's own session is ended.
+    const dal::ParamList shared = kind == QStringLiteral("pg") ? testservers::postgres() : testservers::mariadb();
+    const Server &s = server(kind);
+    Window w;
+    w.fillServerTab(s.driverId, shared.value(QStringLiteral("Server")), shared.value(QStringLiteral("Port")));
+    w.form.actConnectDBExecute();
+    w.open(s.ownSession);
+    QCOMPARE(w.rows(), 1);
+    const QString session = w.cell(0, 0);
+
+    auto side = openSide(s.driverId, shared);
+    execOn(*side, s.endSession.arg(session));
+
+    // The next statement runs on a new session, and the window says nothing of the old one's end
+    // because nothing was lost.
+    const int mark = w.mark();
+    w.open(s.ownSession);
+    const QStringList added = w.linesSince(mark);
+    QVERIFY2(added.size() == 2 && added.last().startsWith(QStringLiteral("Sql aperto.")), qPrintable(added.join(QLatin1Char('\n'))));
+    QCOMPARE(w.rows(), 1);
+    QVERIFY(w.cell(0, 0) != session);
+}
+
+void FaultsTest::serverThatNeverAnswers_data()
+{
+    QTest::addColumn<QString>("driverId");
+    QTest::newRow("PostgreSQL") << QStringLiteral("PG");
+    QTest::newRow("MariaDB") << QStringLiteral("MySQL");
+    QTest::newRow("Firebird") << QStringLiteral("IB");
+}
+
+void FaultsTest::serverThatNeverAnswers()
+{
+    QFETCH(QString, driverId);
+    // Connections are accepted by the system's backlog and never read from.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(silent.serverPort());
+
+    Window w;
+    if (driverId == QStringLiteral("IB")) {
+        w.showTab("TabSheetInterbase");
+        w.set("edtInterbaseFileName", QStringLiteral("127.0.0.1/%1:/var/tmp/nessuno.fdb").arg(port));
+        w.set("edtInterbaseUser", QStringLiteral("SYSDBA"));
+        w.set("edtInterbasePassword", QStringLiteral("masterkey"));
+    } else {
+        w.fillServerTab(driverId, QStringLiteral("127.0.0.1"), port);
+    }
+    const int mark = w.mark();
+    QElapsedTimer guard;
+    guard.start();
+    w.form.actConnectDBExecute();
+    QVERIFY2(guard.elapsed() < hangGuardMs, "Connect waited on a silent server far past the login timeout");
+    QVERIFY(!w.connection->connected());
+    const QStringList added = w.linesSince(mark);
+    QVERIFY2(added.size() == 1 && !added.first().startsWith(QStringLiteral("Connessione aperta")),
+             qPrintable(added.join(QLatin1Char('\n'))));
+    QVERIFY(!added.first().contains(QStringLiteral("quillon_pw")));
+    QVERIFY(w.form.findChild<QAction *>(QStringLiteral("actConnectDB"))->isEnabled());
+    QVERIFY(w.form.findChild<QAction *>(QStringLiteral("actOpenSQL"))->isEnabled());
+}
+
+void FaultsTest::saveToAFullOrReadOnlyDisk_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("full") << false;
+    QTest::newRow("read-only") << true;
+}
+
+void FaultsTest::saveToAFullOrReadOnlyDisk()
+{
+    QFETCH(bool, readOnly);
+    // 64 KiB: the old file fits, a result of a few megabytes does not.
+    TinyDisk disk(QStringLiteral("size=64k,mode=0777"));
+    QVERIFY2(disk.mounted(), "mounting a tmpfs needs root, as the test services do");
+    const QString path = disk.filePath(QStringLiteral("risultato.txt"));
+    writeFile(path, oldContent);
+    if (readOnly)
+        QVERIFY(disk.makeReadOnly());
+
+    ConnectedWindow w;
+    const QString problem = w.connectTo(QStringLiteral("SQLite"), [this] {
+        dal::ParamList p;
+        p.add(QStringLiteral("Database"), m_dir.filePath(QStringLiteral("faults.sdb")));
+        return p;
+    }());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    w.window().findChild<QsciScintilla *>(QStringLiteral("memoSQL"))
+        ->setText(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000)\n"
+                                 "SELECT x, 'row ' || x AS label FROM c"));
+    w.prompts.expectYesNo(true);  // WITH is not SELECT: Open asks first
+    w.window().actOpenSQLExecute();
+    w.clearLog();
+
+    w.prompts.expectSaveFile(path);
+    w.prompts.expectError();
+    w.window().actSaveResultExecute();
+    QVERIFY(w.prompts.allAnswered());
+    const QString message = w.prompts.questions().constLast().text;
+    QVERIFY2(message.startsWith(QStringLiteral("Impossibile salvare \"%1\": ").arg(path)), qPrintable(message));
+    QCOMPARE(w.logMessages(), QStringList());
+    QCOMPARE(fileBytes(path), oldContent);
+    QCOMPARE(disk.files(), QStringList({QStringLiteral("risultato.txt")}));
+
+    // The window goes on: the same result saved where there is room.
+    const QString elsewhere = m_dir.filePath(QStringLiteral("altrove.txt"));
+    w.prompts.expectSaveFile(elsewhere);
+    w.window().actSaveResultExecute();
+    QCOMPARE(w.logMessages(),
+             QStringList({QStringLiteral("Salvate 200001 righe in \"%1\" come testo separato da TAB.").arg(elsewhere)}));
+}
+
+QTEST_MAIN(FaultsTest)
+#include "tst_faults.moc"
