@@ -20,6 +20,7 @@ struct KindInfo
     std::function<ParamList()> params;
     QString duplicateKey;   // part of the engine's message for a primary key given twice
     QString notAnInteger;   // part of its message for text written to an integer column; empty: it stores it
+    bool reportsOrigins = true;  // false: the driver's origins are not believed, the statement text decides
 };
 
 QTemporaryDir &scratch()
@@ -47,6 +48,19 @@ ParamList firebirdParams()
     return params;
 }
 
+// An ODBC data source written by the test services, with the server's user where it has one.
+std::function<ParamList()> odbcParams(const QString &dsn, const ParamList &server = {})
+{
+    return [dsn, server] {
+        testservers::exportClientEnvironment();
+        ParamList params;
+        params.add(QStringLiteral("DataSource"), dsn);
+        params.add(QStringLiteral("User_Name"), server.value(QStringLiteral("User_Name")));
+        params.add(QStringLiteral("Password"), server.value(QStringLiteral("Password")));
+        return params;
+    };
+}
+
 const QMap<QString, KindInfo> &kinds()
 {
     static const QMap<QString, KindInfo> table{
@@ -61,6 +75,15 @@ const QMap<QString, KindInfo> &kinds()
         {QStringLiteral("IB"),
          {QStringLiteral("IB"), firebirdParams, QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint"),
           QStringLiteral("conversion error")}},
+        {QStringLiteral("ODBC SQLite"),
+         {QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()), QStringLiteral("UNIQUE constraint failed"), {},
+          false}},
+        {QStringLiteral("ODBC PG"),
+         {QStringLiteral("ODBC"), odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()),
+          QStringLiteral("duplicate key value"), QStringLiteral("invalid input syntax for type integer")}},
+        {QStringLiteral("ODBC MariaDB"),
+         {QStringLiteral("ODBC"), odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()),
+          QStringLiteral("Duplicate entry"), QStringLiteral("Incorrect integer value")}},
     };
     return table;
 }
@@ -191,7 +214,8 @@ private slots:
         QVERIFY(setUp(kind));
         Query q;
         q.setConnection(m_editor.get());
-        q.setSql({QStringLiteral("SELECT id, name AS label, note FROM wb_item ORDER BY id")});
+        q.setSql({kinds().value(kind).reportsOrigins ? QStringLiteral("SELECT id, name AS label, note FROM wb_item ORDER BY id")
+                                                     : QStringLiteral("SELECT id, name, note FROM wb_item ORDER BY id")});
         DB_VERIFY(q.open());
         QCOMPARE(q.editRefusal(), QString());
 
@@ -302,7 +326,9 @@ private slots:
         q.setSql({sql});
         DB_VERIFY(q.open());
         const QString reason = q.editRefusal();
-        for (const QString &name : reasonNames)
+        if (!kinds().value(kind).reportsOrigins)
+            reasonNames = QStringList{QStringLiteral("Impossibile scrivere")};
+        for (const QString &name : std::as_const(reasonNames))
             QVERIFY2(reason.contains(name, Qt::CaseInsensitive), qPrintable(reason));
         QList<QVariant> values;
         for (int f = 0; f < q.fieldCount(); ++f)
