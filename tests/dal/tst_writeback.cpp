@@ -21,6 +21,9 @@ struct KindInfo
     QString duplicateKey;   // part of the engine's message for a primary key given twice
     QString notAnInteger;   // part of its message for text written to an integer column; empty: it stores it
     bool reportsOrigins = true;  // false: the driver's origins are not believed, the statement text decides
+    // MariaDB names a derived table (FROM (SELECT ...) d) as if it were stored: the write reaches
+    // the server, which refuses it.
+    bool namesDerivedTables = false;
 };
 
 QTemporaryDir &scratch()
@@ -71,7 +74,7 @@ const QMap<QString, KindInfo> &kinds()
           QStringLiteral("invalid input syntax for type integer")}},
         {QStringLiteral("MySQL"),
          {QStringLiteral("MySQL"), testservers::mariadb, QStringLiteral("Duplicate entry"),
-          QStringLiteral("Incorrect integer value")}},
+          QStringLiteral("Incorrect integer value"), true, true}},
         {QStringLiteral("IB"),
          {QStringLiteral("IB"), firebirdParams, QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint"),
           QStringLiteral("conversion error")}},
@@ -83,7 +86,7 @@ const QMap<QString, KindInfo> &kinds()
           QStringLiteral("duplicate key value"), QStringLiteral("invalid input syntax for type integer")}},
         {QStringLiteral("ODBC MariaDB"),
          {QStringLiteral("ODBC"), odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()),
-          QStringLiteral("Duplicate entry"), QStringLiteral("Incorrect integer value")}},
+          QStringLiteral("Duplicate entry"), QStringLiteral("Incorrect integer value"), true, true}},
     };
     return table;
 }
@@ -171,6 +174,7 @@ class TestWriteBack : public QObject
         m_witness = connectTo(kind);
         if (!m_editor || !m_witness)
             return false;
+        exec(*m_witness, QStringLiteral("DROP VIEW wb_view"));
         for (const char *table : {"wb_item", "wb_twin", "wb_owner"})
             exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
         for (const QString &sql : {
@@ -342,6 +346,64 @@ private slots:
         }
         QCOMPARE(rowsOf(*m_witness, QStringLiteral("SELECT id, name FROM wb_item ORDER BY id")),
                  (QStringList{"1|one", "2|two"}));
+    }
+
+    // A view or a derived table over one table leads the write to the rows underneath; a name that
+    // needs quoting is quoted by the engine's rules.
+    void writesThroughViewsDerivedTablesAndOddNames_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("check");
+        for (auto it = kinds().cbegin(); it != kinds().cend(); ++it) {
+            if (!it.value().reportsOrigins)
+                continue;
+            const QByteArray k = it.key().toLatin1();
+            const bool backtick = it.key().contains(QLatin1String("MariaDB")) || it.key() == QLatin1String("MySQL");
+            const QString odd = backtick ? QStringLiteral("`Wb Odd`") : QStringLiteral("\"Wb Odd\"");
+            const QString col = backtick ? QStringLiteral("`Nome Lungo`") : QStringLiteral("\"Nome Lungo\"");
+            QTest::newRow(k + " view") << it.key() << QStringLiteral("SELECT id, name FROM wb_view")
+                                       << QStringLiteral("SELECT id, name FROM wb_item WHERE id = 1");
+            QTest::newRow(k + " derived table")
+                << it.key() << QStringLiteral("SELECT d.id, d.name FROM (SELECT id, name FROM wb_item) d")
+                << QStringLiteral("SELECT id, name FROM wb_item WHERE id = 1");
+            QTest::newRow(k + " odd names") << it.key() << QStringLiteral("SELECT id, %1 AS n FROM %2").arg(col, odd)
+                                            << QStringLiteral("SELECT id, %1 FROM %2 WHERE id = 1").arg(col, odd);
+        }
+    }
+    void writesThroughViewsDerivedTablesAndOddNames()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, sql);
+        QFETCH(QString, check);
+        QVERIFY(setUp(kind));
+        const QString oddTable = check.section(QStringLiteral(" FROM "), 1).section(QStringLiteral(" WHERE"), 0, 0);
+        const QString oddColumn = check.section(QStringLiteral("id, "), 1).section(QStringLiteral(" FROM"), 0, 0);
+        if (oddTable != QLatin1String("wb_item"))
+            exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(oddTable));
+        for (const QString &ddl : {QStringLiteral("CREATE VIEW wb_view AS SELECT id, name FROM wb_item"),
+                                   QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, %2 VARCHAR(20))")
+                                       .arg(oddTable == QLatin1String("wb_item") ? QStringLiteral("wb_spare") : oddTable,
+                                            oddColumn == QLatin1String("name") ? QStringLiteral("name") : oddColumn)}) {
+            if (ddl.contains(QLatin1String("wb_spare")))
+                exec(*m_witness, QStringLiteral("DROP TABLE wb_spare"));
+            QCOMPARE(exec(*m_witness, ddl), QString());
+        }
+        if (oddTable != QLatin1String("wb_item"))
+            QCOMPARE(exec(*m_witness, QStringLiteral("INSERT INTO %1 VALUES (1, 'one')").arg(oddTable)), QString());
+
+        Query q;
+        q.setConnection(m_editor.get());
+        q.setSql({sql});
+        DB_VERIFY(q.open());
+        QCOMPARE(q.editRefusal(), QString());
+        if (kinds().value(kind).namesDerivedTables && sql.contains(QLatin1String("(SELECT"))) {
+            DB_VERIFY_FAILS(q.updateRow(0, {1, QStringLiteral("uno")}), DbError::Kind::Statement);
+            QCOMPARE(rowsOf(*m_witness, check), QStringList{"1|one"});
+            return;
+        }
+        DB_VERIFY(q.updateRow(0, {1, QStringLiteral("uno")}));
+        QCOMPARE(rowsOf(*m_witness, check), QStringList{"1|uno"});
     }
 
     // With the connection read-only, every path is refused before anything reaches the database.
