@@ -406,6 +406,37 @@ private slots:
         QCOMPARE(rowsOf(*m_witness, check), QStringList{"1|uno"});
     }
 
+    // PostgreSQL describes columns by oid: the names are looked up by a write, or by a refusal that
+    // wants to name the tables once the result has arrived whole, never by an Open.
+    void postgresNamesOriginsOnlyWhenNeeded()
+    {
+        QVERIFY(setUp(QStringLiteral("PG")));
+        Query items;
+        items.setConnection(m_editor.get());
+        items.setSql({QStringLiteral("SELECT id, name FROM wb_item ORDER BY id")});
+        DB_VERIFY(items.open());
+        QVERIFY(items.fields().at(1).origin.tableOid != 0);
+        QCOMPARE(items.editRefusal(), QString());
+        QCOMPARE(items.fields().at(1).origin.table, QString());
+        DB_VERIFY(items.updateRow(0, {1, QStringLiteral("uno")}));
+        QCOMPARE(items.fields().at(1).origin.schema, QStringLiteral("public"));
+        QCOMPARE(items.fields().at(1).origin.table, QStringLiteral("wb_item"));
+        QCOMPARE(items.fields().at(1).origin.column, QStringLiteral("name"));
+
+        Query joined;
+        joined.setConnection(m_editor.get());
+        joined.setSql({QStringLiteral("SELECT i.id, o.owner_name FROM wb_item i JOIN wb_owner o ON o.id = i.owner_id "
+                                      "CROSS JOIN generate_series(1, 1000) g")});
+        DB_VERIFY(joined.open());
+        QVERIFY(joined.canFetchMore());
+        const QString whileStreaming = joined.editRefusal();
+        QVERIFY2(whileStreaming.contains(QStringLiteral("più tabelle")), qPrintable(whileStreaming));
+        QVERIFY(joined.canFetchMore());
+        DB_VERIFY(joined.fetchAll());
+        const QString named = joined.editRefusal();
+        QVERIFY2(named.contains(QLatin1String("wb_item")) && named.contains(QLatin1String("wb_owner")), qPrintable(named));
+    }
+
     // With the connection read-only, every path is refused before anything reaches the database.
     void readOnlyConnectionRefusesEveryPath_data() { addKindRows(); }
     void readOnlyConnectionRefusesEveryPath()
