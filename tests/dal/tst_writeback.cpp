@@ -353,44 +353,48 @@ private slots:
     void writesThroughViewsDerivedTablesAndOddNames_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("setup");  // run after the common tables exist
         QTest::addColumn<QString>("sql");
-        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("check");      // reads back row 1 of the table underneath
         for (auto it = kinds().cbegin(); it != kinds().cend(); ++it) {
             if (!it.value().reportsOrigins)
                 continue;
             const QByteArray k = it.key().toLatin1();
-            const bool backtick = it.key().contains(QLatin1String("MariaDB")) || it.key() == QLatin1String("MySQL");
-            const QString odd = backtick ? QStringLiteral("`Wb Odd`") : QStringLiteral("\"Wb Odd\"");
-            const QString col = backtick ? QStringLiteral("`Nome Lungo`") : QStringLiteral("\"Nome Lungo\"");
-            QTest::newRow(k + " view") << it.key() << QStringLiteral("SELECT id, name FROM wb_view")
+            const bool backticks = it.key().contains(QLatin1String("MariaDB")) || it.key() == QLatin1String("MySQL");
+            const auto quoted = [backticks](const char *name) {
+                return backticks ? QStringLiteral("`%1`").arg(QLatin1String(name))
+                                 : QStringLiteral("\"%1\"").arg(QLatin1String(name));
+            };
+            const QString odd = quoted("Wb Odd");
+            const QString longName = quoted("Nome Lungo");
+            QTest::newRow(k + " view") << it.key()
+                                       << QStringList{"CREATE VIEW wb_view AS SELECT id, name FROM wb_item"}
+                                       << QStringLiteral("SELECT id, name FROM wb_view")
                                        << QStringLiteral("SELECT id, name FROM wb_item WHERE id = 1");
             QTest::newRow(k + " derived table")
-                << it.key() << QStringLiteral("SELECT d.id, d.name FROM (SELECT id, name FROM wb_item) d")
+                << it.key() << QStringList{} << QStringLiteral("SELECT d.id, d.name FROM (SELECT id, name FROM wb_item) d")
                 << QStringLiteral("SELECT id, name FROM wb_item WHERE id = 1");
-            QTest::newRow(k + " odd names") << it.key() << QStringLiteral("SELECT id, %1 AS n FROM %2").arg(col, odd)
-                                            << QStringLiteral("SELECT id, %1 FROM %2 WHERE id = 1").arg(col, odd);
+            QTest::newRow(k + " odd names")
+                << it.key()
+                << QStringList{QStringLiteral("DROP TABLE %1").arg(odd),
+                               QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, %2 VARCHAR(20))").arg(odd, longName),
+                               QStringLiteral("INSERT INTO %1 VALUES (1, 'one')").arg(odd)}
+                << QStringLiteral("SELECT id, %1 AS n FROM %2").arg(longName, odd)
+                << QStringLiteral("SELECT id, %1 FROM %2 WHERE id = 1").arg(longName, odd);
         }
     }
     void writesThroughViewsDerivedTablesAndOddNames()
     {
         QFETCH(QString, kind);
+        QFETCH(QStringList, setup);
         QFETCH(QString, sql);
         QFETCH(QString, check);
         QVERIFY(setUp(kind));
-        const QString oddTable = check.section(QStringLiteral(" FROM "), 1).section(QStringLiteral(" WHERE"), 0, 0);
-        const QString oddColumn = check.section(QStringLiteral("id, "), 1).section(QStringLiteral(" FROM"), 0, 0);
-        if (oddTable != QLatin1String("wb_item"))
-            exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(oddTable));
-        for (const QString &ddl : {QStringLiteral("CREATE VIEW wb_view AS SELECT id, name FROM wb_item"),
-                                   QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, %2 VARCHAR(20))")
-                                       .arg(oddTable == QLatin1String("wb_item") ? QStringLiteral("wb_spare") : oddTable,
-                                            oddColumn == QLatin1String("name") ? QStringLiteral("name") : oddColumn)}) {
-            if (ddl.contains(QLatin1String("wb_spare")))
-                exec(*m_witness, QStringLiteral("DROP TABLE wb_spare"));
-            QCOMPARE(exec(*m_witness, ddl), QString());
+        for (const QString &statement : std::as_const(setup)) {
+            const QString error = exec(*m_witness, statement);
+            if (!statement.startsWith(QLatin1String("DROP")))
+                QVERIFY2(error.isEmpty(), qPrintable(error));
         }
-        if (oddTable != QLatin1String("wb_item"))
-            QCOMPARE(exec(*m_witness, QStringLiteral("INSERT INTO %1 VALUES (1, 'one')").arg(oddTable)), QString());
 
         Query q;
         q.setConnection(m_editor.get());
