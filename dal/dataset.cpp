@@ -2,6 +2,10 @@
 
 #include "dal/connection.h"
 
+#include <QDateTime>
+
+#include <algorithm>
+
 namespace dal {
 
 namespace {
@@ -24,6 +28,13 @@ bool fetchPackets(Cursor &cursor, RowStore &store, int rowsetSize, bool all)
         if (!all)
             return false;
     }
+}
+
+// Date-times as the engines send them (a space, not ISO's 'T'), so a row written from a date-time
+// value reads the same as one fetched.
+QString dateTimeText(const QDateTime &value)
+{
+    return value.toString(value.time().msec() ? u"yyyy-MM-dd HH:mm:ss.zzz" : u"yyyy-MM-dd HH:mm:ss");
 }
 
 QString resultLostText()
@@ -412,6 +423,10 @@ void DataSet::storeRow(const QList<QVariant> &values)
             m_rows.addUtf8(value.toByteArray().toHex().toStdString());
         else if (value.typeId() == QMetaType::Bool)
             m_rows.addUtf8(value.toBool() ? "true" : "false");
+        else if (value.typeId() == QMetaType::QDateTime)
+            m_rows.addText(dateTimeText(value.toDateTime()));
+        else if (value.typeId() == QMetaType::QTime)
+            m_rows.addText(value.toTime().toString(value.toTime().msec() ? u"HH:mm:ss.zzz" : u"HH:mm:ss"));
         else
             m_rows.addText(value.toString());
     }

@@ -76,11 +76,15 @@ public:
     // The update path: values bound, never spliced into the text, inside a transaction the layer
     // starts (read-only when the connection's transaction options say so). Refused with a DbError
     // (ReadOnly) when this data set's or the connection's update options are read-only, and with a
-    // DbError (Usage) when the rows cannot be traced to one table. A NULL value is an invalid QVariant.
+    // DbError (Usage) when the rows cannot be traced to one table: the column origins the driver
+    // reports decide (every field a stored column of one table, written under that column's name),
+    // the statement text only when the driver reports none. A NULL value is an invalid QVariant.
+    // After a post the row holds the values written; after a refusal it is left as it was.
     void insertRow(const QList<QVariant> &values);
     // Why the update path would refuse to change these rows (closed, read-only, not traceable to one
     // table); empty when it would try. The grid asks before it enters edit mode, so the user sees
-    // the reason instead of an editor that cannot post.
+    // the reason instead of an editor that cannot post. On PostgreSQL a result that mixes tables
+    // costs one catalogue lookup here, to name them, once all its rows have arrived.
     QString editRefusal() const;
     void updateRow(qsizetype row, const QList<QVariant> &values);
     void deleteRow(qsizetype row);

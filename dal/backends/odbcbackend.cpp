@@ -254,6 +254,7 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     // narrow functions take UTF-8 as it is.
     m_sqliteDriver = infoText(SQL_DRIVER_NAME).startsWith(QLatin1String("sqlite3odbc"), Qt::CaseInsensitive);
     m_utf8Statements = m_sqliteDriver;
+    m_link->ignoreColumnOrigins = m_sqliteDriver;
     if (m_flavor == OdbcFlavor::Access || m_flavor == OdbcFlavor::SqlServer) {
         m_quoteOpen = QLatin1Char('[');
         m_quoteClose = QLatin1Char(']');

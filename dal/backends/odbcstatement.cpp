@@ -178,7 +178,7 @@ QString columnTypeName(Statement &statement, SQLUSMALLINT column)
 FieldOrigin columnOrigin(Statement &statement, SQLUSMALLINT column)
 {
     FieldOrigin origin;
-    if (statement.isAccess())
+    if (statement.isAccess() || statement.ignoreColumnOrigins())
         return origin;
     origin.table = columnAttribute(statement, column, SQL_DESC_BASE_TABLE_NAME);
     if (origin.table.isEmpty())

@@ -26,6 +26,9 @@ struct Link
     OdbcFlavor flavor = OdbcFlavor::DataSource;
     QString password;  // only to scrub it from messages
     FormatOptions format;
+    // The driver's base column names cannot be believed (sqliteodbc gives the alias), so results
+    // report no origins and the statement text decides.
+    bool ignoreColumnOrigins = false;
 
     // Guards `running` against the worker freeing that statement while SQLCancel uses it.
     std::mutex gate;
@@ -51,6 +54,7 @@ public:
     SQLHSTMT handle() const { return m_handle; }
     const std::shared_ptr<Link> &link() const { return m_link; }
     bool isAccess() const { return m_link->flavor == OdbcFlavor::Access; }
+    bool ignoreColumnOrigins() const { return m_link->ignoreColumnOrigins; }
     // Frees the handle now (the connection is closing); later use reports a closed connection.
     void release();
     void ensureUsable() const;

@@ -3,6 +3,7 @@
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -391,6 +392,19 @@ public:
             case QMetaType::QByteArray: {
                 const QByteArray bytes = value.toByteArray();
                 sqlite3_bind_blob(st.get(), index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                // SQLite keeps the text as given: the form its date functions and the other engines
+                // use, and the one the data set shows for the row just written.
+                const QDateTime dateTime = value.toDateTime();
+                st.bindText(index, dateTime.toString(dateTime.time().msec() ? u"yyyy-MM-dd HH:mm:ss.zzz"
+                                                                             : u"yyyy-MM-dd HH:mm:ss"));
+                break;
+            }
+            case QMetaType::QTime: {
+                const QTime time = value.toTime();
+                st.bindText(index, time.toString(time.msec() ? u"HH:mm:ss.zzz" : u"HH:mm:ss"));
                 break;
             }
             default:

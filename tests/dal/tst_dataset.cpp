@@ -4,6 +4,7 @@
 #include "dal/query.h"
 #include "tests/testlib/dbverify.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -336,6 +337,27 @@ private slots:
         QVERIFY2(error->message().contains(refusal), qPrintable(error->message()));
         QCOMPARE(q.editRefusal(), error->message());
         QCOMPARE(scalar("SELECT id FROM p"), QStringLiteral("1"));
+    }
+
+    // After a post the data set holds the text the database now has, also for values that are not
+    // text in the caller's hands.
+    void postedRowReadsAsTheDatabaseHoldsIt()
+    {
+        QCOMPARE(exec("CREATE TABLE v (id INTEGER, at DATETIME, tm TIME, ok BOOLEAN, bytes BLOB)"), QString());
+        Query q;
+        q.setConnection(m_connection.get());
+        q.setSql({"SELECT id, at, tm, ok, bytes FROM v"});
+        DB_VERIFY(q.open());
+        DB_VERIFY(q.insertRow({1, QDateTime(QDate(2024, 2, 29), QTime(13, 45, 56)), QTime(7, 5, 0, 250), true,
+                               QByteArray("\x00\xff", 2)}));
+        QCOMPARE(q.rows().text(0, 1), QStringLiteral("2024-02-29 13:45:56"));
+        QCOMPARE(q.rows().text(0, 2), QStringLiteral("07:05:00.250"));
+        QCOMPARE(scalar("SELECT at || ' ' || tm || ' ' || ok || ' ' || hex(bytes) FROM v"),
+                 QStringLiteral("2024-02-29 13:45:56 07:05:00.250 1 00FF"));
+        // The stored row is what the next post finds the database row by.
+        DB_VERIFY(q.updateRow(0, {1, QStringLiteral("2024-03-01 00:00:00"), QStringLiteral("07:05:00.250"), true,
+                                  QByteArray("\x00\xff", 2)}));
+        QCOMPARE(scalar("SELECT at FROM v"), QStringLiteral("2024-03-01 00:00:00"));
     }
 
     void readOnlyRuleStopsTheUpdatePath_data()

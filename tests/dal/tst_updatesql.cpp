@@ -92,9 +92,9 @@ private slots:
         QFETCH(QStringList, written);
         QFETCH(QString, refusal);
         FieldList list;
-        for (const QString &spec : fields) {
-            FieldInfo field(spec.section(QLatin1Char('='), 0, 0));
-            const QString origin = spec.section(QLatin1Char('='), 1);
+        for (const QString &entry : fields) {
+            FieldInfo field(entry.section(QLatin1Char('='), 0, 0));
+            const QString origin = entry.section(QLatin1Char('='), 1);
             if (origin == QLatin1String("!")) {
                 field.origin.reported = true;
             } else if (origin.startsWith(QLatin1Char('#'))) {

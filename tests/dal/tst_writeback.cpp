@@ -20,6 +20,10 @@ struct KindInfo
     std::function<ParamList()> params;
     QString duplicateKey;   // part of the engine's message for a primary key given twice
     QString notAnInteger;   // part of its message for text written to an integer column; empty: it stores it
+    bool reportsOrigins = true;  // false: the driver's origins are not believed, the statement text decides
+    // MariaDB names a derived table (FROM (SELECT ...) d) as if it were stored: the write reaches
+    // the server, which refuses it.
+    bool namesDerivedTables = false;
 };
 
 QTemporaryDir &scratch()
@@ -47,6 +51,19 @@ ParamList firebirdParams()
     return params;
 }
 
+// An ODBC data source written by the test services, with the server's user where it has one.
+std::function<ParamList()> odbcParams(const QString &dsn, const ParamList &server = {})
+{
+    return [dsn, server] {
+        testservers::exportClientEnvironment();
+        ParamList params;
+        params.add(QStringLiteral("DataSource"), dsn);
+        params.add(QStringLiteral("User_Name"), server.value(QStringLiteral("User_Name")));
+        params.add(QStringLiteral("Password"), server.value(QStringLiteral("Password")));
+        return params;
+    };
+}
+
 const QMap<QString, KindInfo> &kinds()
 {
     static const QMap<QString, KindInfo> table{
@@ -57,10 +74,19 @@ const QMap<QString, KindInfo> &kinds()
           QStringLiteral("invalid input syntax for type integer")}},
         {QStringLiteral("MySQL"),
          {QStringLiteral("MySQL"), testservers::mariadb, QStringLiteral("Duplicate entry"),
-          QStringLiteral("Incorrect integer value")}},
+          QStringLiteral("Incorrect integer value"), true, true}},
         {QStringLiteral("IB"),
          {QStringLiteral("IB"), firebirdParams, QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint"),
           QStringLiteral("conversion error")}},
+        {QStringLiteral("ODBC SQLite"),
+         {QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()), QStringLiteral("UNIQUE constraint failed"), {},
+          false}},
+        {QStringLiteral("ODBC PG"),
+         {QStringLiteral("ODBC"), odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()),
+          QStringLiteral("duplicate key value"), QStringLiteral("invalid input syntax for type integer")}},
+        {QStringLiteral("ODBC MariaDB"),
+         {QStringLiteral("ODBC"), odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()),
+          QStringLiteral("Duplicate entry"), QStringLiteral("Incorrect integer value"), true, true}},
     };
     return table;
 }
@@ -148,6 +174,7 @@ class TestWriteBack : public QObject
         m_witness = connectTo(kind);
         if (!m_editor || !m_witness)
             return false;
+        exec(*m_witness, QStringLiteral("DROP VIEW wb_view"));
         for (const char *table : {"wb_item", "wb_twin", "wb_owner"})
             exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
         for (const QString &sql : {
@@ -191,7 +218,8 @@ private slots:
         QVERIFY(setUp(kind));
         Query q;
         q.setConnection(m_editor.get());
-        q.setSql({QStringLiteral("SELECT id, name AS label, note FROM wb_item ORDER BY id")});
+        q.setSql({kinds().value(kind).reportsOrigins ? QStringLiteral("SELECT id, name AS label, note FROM wb_item ORDER BY id")
+                                                     : QStringLiteral("SELECT id, name, note FROM wb_item ORDER BY id")});
         DB_VERIFY(q.open());
         QCOMPARE(q.editRefusal(), QString());
 
@@ -302,7 +330,9 @@ private slots:
         q.setSql({sql});
         DB_VERIFY(q.open());
         const QString reason = q.editRefusal();
-        for (const QString &name : reasonNames)
+        if (!kinds().value(kind).reportsOrigins)
+            reasonNames = QStringList{QStringLiteral("Impossibile scrivere")};
+        for (const QString &name : std::as_const(reasonNames))
             QVERIFY2(reason.contains(name, Qt::CaseInsensitive), qPrintable(reason));
         QList<QVariant> values;
         for (int f = 0; f < q.fieldCount(); ++f)
@@ -316,6 +346,99 @@ private slots:
         }
         QCOMPARE(rowsOf(*m_witness, QStringLiteral("SELECT id, name FROM wb_item ORDER BY id")),
                  (QStringList{"1|one", "2|two"}));
+    }
+
+    // A view or a derived table over one table leads the write to the rows underneath; a name that
+    // needs quoting is quoted by the engine's rules.
+    void writesThroughViewsDerivedTablesAndOddNames_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("setup");  // run after the common tables exist
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("check");      // reads back row 1 of the table underneath
+        for (auto it = kinds().cbegin(); it != kinds().cend(); ++it) {
+            if (!it.value().reportsOrigins)
+                continue;
+            const QByteArray k = it.key().toLatin1();
+            const bool backticks = it.key().contains(QLatin1String("MariaDB")) || it.key() == QLatin1String("MySQL");
+            const auto quoted = [backticks](const char *name) {
+                return backticks ? QStringLiteral("`%1`").arg(QLatin1String(name))
+                                 : QStringLiteral("\"%1\"").arg(QLatin1String(name));
+            };
+            const QString odd = quoted("Wb Odd");
+            const QString longName = quoted("Nome Lungo");
+            QTest::newRow(k + " view") << it.key()
+                                       << QStringList{"CREATE VIEW wb_view AS SELECT id, name FROM wb_item"}
+                                       << QStringLiteral("SELECT id, name FROM wb_view")
+                                       << QStringLiteral("SELECT id, name FROM wb_item WHERE id = 1");
+            QTest::newRow(k + " derived table")
+                << it.key() << QStringList{} << QStringLiteral("SELECT d.id, d.name FROM (SELECT id, name FROM wb_item) d")
+                << QStringLiteral("SELECT id, name FROM wb_item WHERE id = 1");
+            QTest::newRow(k + " odd names")
+                << it.key()
+                << QStringList{QStringLiteral("DROP TABLE %1").arg(odd),
+                               QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, %2 VARCHAR(20))").arg(odd, longName),
+                               QStringLiteral("INSERT INTO %1 VALUES (1, 'one')").arg(odd)}
+                << QStringLiteral("SELECT id, %1 AS n FROM %2").arg(longName, odd)
+                << QStringLiteral("SELECT id, %1 FROM %2 WHERE id = 1").arg(longName, odd);
+        }
+    }
+    void writesThroughViewsDerivedTablesAndOddNames()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, setup);
+        QFETCH(QString, sql);
+        QFETCH(QString, check);
+        QVERIFY(setUp(kind));
+        for (const QString &statement : std::as_const(setup)) {
+            const QString error = exec(*m_witness, statement);
+            if (!statement.startsWith(QLatin1String("DROP")))
+                QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+
+        Query q;
+        q.setConnection(m_editor.get());
+        q.setSql({sql});
+        DB_VERIFY(q.open());
+        QCOMPARE(q.editRefusal(), QString());
+        if (kinds().value(kind).namesDerivedTables && sql.contains(QLatin1String("(SELECT"))) {
+            DB_VERIFY_FAILS(q.updateRow(0, {1, QStringLiteral("uno")}), DbError::Kind::Statement);
+            QCOMPARE(rowsOf(*m_witness, check), QStringList{"1|one"});
+            return;
+        }
+        DB_VERIFY(q.updateRow(0, {1, QStringLiteral("uno")}));
+        QCOMPARE(rowsOf(*m_witness, check), QStringList{"1|uno"});
+    }
+
+    // PostgreSQL describes columns by oid: the names are looked up by a write, or by a refusal that
+    // wants to name the tables once the result has arrived whole, never by an Open.
+    void postgresNamesOriginsOnlyWhenNeeded()
+    {
+        QVERIFY(setUp(QStringLiteral("PG")));
+        Query items;
+        items.setConnection(m_editor.get());
+        items.setSql({QStringLiteral("SELECT id, name FROM wb_item ORDER BY id")});
+        DB_VERIFY(items.open());
+        QVERIFY(items.fields().at(1).origin.tableOid != 0);
+        QCOMPARE(items.editRefusal(), QString());
+        QCOMPARE(items.fields().at(1).origin.table, QString());
+        DB_VERIFY(items.updateRow(0, {1, QStringLiteral("uno")}));
+        QCOMPARE(items.fields().at(1).origin.schema, QStringLiteral("public"));
+        QCOMPARE(items.fields().at(1).origin.table, QStringLiteral("wb_item"));
+        QCOMPARE(items.fields().at(1).origin.column, QStringLiteral("name"));
+
+        Query joined;
+        joined.setConnection(m_editor.get());
+        joined.setSql({QStringLiteral("SELECT i.id, o.owner_name FROM wb_item i JOIN wb_owner o ON o.id = i.owner_id "
+                                      "CROSS JOIN generate_series(1, 1000) g")});
+        DB_VERIFY(joined.open());
+        QVERIFY(joined.canFetchMore());
+        const QString whileStreaming = joined.editRefusal();
+        QVERIFY2(whileStreaming.contains(QStringLiteral("più tabelle")), qPrintable(whileStreaming));
+        QVERIFY(joined.canFetchMore());
+        DB_VERIFY(joined.fetchAll());
+        const QString named = joined.editRefusal();
+        QVERIFY2(named.contains(QLatin1String("wb_item")) && named.contains(QLatin1String("wb_owner")), qPrintable(named));
     }
 
     // With the connection read-only, every path is refused before anything reaches the database.
