@@ -250,6 +250,9 @@ private:
     // Grid editing: the row buffer lives in the model; these decide when it is posted or dropped
     // (row change, Enter, focus leaving the grid, a command that replaces the result, closing).
     void setUpGridEditing();
+    // The children outlive this class's part of the window while it is destroyed; their signals
+    // must not reach handlers whose members are already gone.
+    void tearDownGridEditing();
     void applyGridReadOnly(bool readOnly);
     bool gridEditKey(QKeyEvent *event, bool inEditor);
     void showGridEditRefusal();
@@ -261,6 +264,7 @@ private:
     // False when the command must not go on.
     bool settleGridEdit();
     void cancelGridEdit();
+    void reopenGridEditor();
     void insertGridRow();
     void deleteGridRow();
     void setGridCellNull();
@@ -268,6 +272,7 @@ private:
     void gridFocusChanged(QWidget *old, QWidget *now);
 
     ui::GridCellDelegate *m_gridDelegate = nullptr;
+    QMetaObject::Connection m_gridFocusConnection;
     bool m_movingGridBack = false;
     QString m_gridRefusalShown;
 

@@ -57,9 +57,8 @@ void TFormQuillon::setUpGridEditing()
 
     connect(DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TFormQuillon::gridRowChanged);
-    // Tied to the grid, so that widgets dying with the window cannot call in after it has gone.
-    connect(qApp, &QApplication::focusChanged, DBGrid,
-            [this](QWidget *old, QWidget *now) { gridFocusChanged(old, now); });
+    m_gridFocusConnection = connect(qApp, &QApplication::focusChanged, DBGrid,
+                                    [this](QWidget *old, QWidget *now) { gridFocusChanged(old, now); });
     connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] {
         if (!m_gridModel->editable())
             showGridEditRefusal();
@@ -69,6 +68,15 @@ void TFormQuillon::setUpGridEditing()
     connect(ADConnection1, &dal::Connection::afterConnect, m_gridModel, &ui::ResultGridModel::refreshEditRefusal);
     connect(ADConnection1, &dal::Connection::afterDisconnect, m_gridModel,
             &ui::ResultGridModel::refreshEditRefusal);
+}
+
+void TFormQuillon::tearDownGridEditing()
+{
+    disconnect(m_gridFocusConnection);
+    disconnect(m_gridModel, nullptr, this, nullptr);
+    disconnect(DBGrid, nullptr, this, nullptr);
+    disconnect(DBGrid->selectionModel(), nullptr, this, nullptr);
+    m_gridDelegate->setKeyHandler({});
 }
 
 void TFormQuillon::applyGridReadOnly(bool readOnly)
@@ -107,7 +115,7 @@ bool TFormQuillon::gridEditKey(QKeyEvent *event, bool inEditor)
         else if (!m_gridModel->hasPendingEdit())
             return false;
         if (postGridEdit() && inEditor)
-            DBGrid->edit(DBGrid->currentIndex());
+            reopenGridEditor();
         return true;
     }
     if (inEditor)
@@ -197,9 +205,15 @@ void TFormQuillon::cancelGridEdit()
 {
     m_gridDelegate->closeOpenEditor(false);
     m_gridModel->cancelEdit();
-    // The editor stays shown on the cell, as it is everywhere else in the grid.
-    if (DBGrid->currentIndex().isValid() && m_gridModel->editable())
-        DBGrid->edit(DBGrid->currentIndex());
+    reopenGridEditor();
+}
+
+void TFormQuillon::reopenGridEditor()
+{
+    // The editor stays shown on the current cell, as it is everywhere else in the grid.
+    const QModelIndex current = DBGrid->currentIndex();
+    if (current.isValid() && m_gridModel->editable() && !m_gridDelegate->openEditor())
+        DBGrid->edit(current);
 }
 
 void TFormQuillon::insertGridRow()
@@ -257,7 +271,7 @@ void TFormQuillon::setGridCellNull()
     // What was typed in this cell gives way to NULL; the other cells of the row keep theirs.
     m_gridDelegate->closeOpenEditor(false);
     m_gridModel->setData(current, QVariant(), Qt::EditRole);
-    DBGrid->edit(current);
+    reopenGridEditor();
 }
 
 void TFormQuillon::gridRowChanged(const QModelIndex &current, const QModelIndex &)

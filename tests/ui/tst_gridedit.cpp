@@ -183,7 +183,9 @@ struct Window
     // Moves to a cell the way the user does; the editor opens there by itself.
     QLineEdit *goTo(int row, int column)
     {
-        grid->setFocus(Qt::OtherFocusReason);
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || (focus != grid && !grid->isAncestorOf(focus)))
+            grid->setFocus(Qt::OtherFocusReason);
         grid->setCurrentIndex(model()->index(row, column));
         return delegate->openEditor();
     }
