@@ -265,7 +265,9 @@ private:
     bool settleGridEdit();
     void cancelGridEdit();
     void reopenGridEditor();
-    void insertGridRow();
+    // column -1 keeps the current column.
+    void insertGridRow(int column = -1);
+    bool gridTabKey(bool forward, bool inEditor);
     void deleteGridRow();
     void setGridCellNull();
     void gridRowChanged(const QModelIndex &current, const QModelIndex &previous);

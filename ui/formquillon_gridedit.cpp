@@ -118,6 +118,8 @@ bool TFormQuillon::gridEditKey(QKeyEvent *event, bool inEditor)
             reopenGridEditor();
         return true;
     }
+    if ((key == Qt::Key_Tab && plainKey(event)) || key == Qt::Key_Backtab)
+        return gridTabKey(key == Qt::Key_Tab, inEditor);
     if (inEditor)
         return false;
     if (key == Qt::Key_Down && plainKey(event)) {
@@ -133,6 +135,29 @@ bool TFormQuillon::gridEditKey(QKeyEvent *event, bool inEditor)
     if (typingKey(event) && !m_gridModel->editable())
         showGridEditRefusal();
     return false;
+}
+
+bool TFormQuillon::gridTabKey(bool forward, bool inEditor)
+{
+    // Qt's own Tab wraps from the last cell to the first and back; in a data grid Tab past the end
+    // goes on to a new row, and Shift+Tab stops at the first cell.
+    const QModelIndex current = DBGrid->currentIndex();
+    if (!current.isValid())
+        return false;
+    if (!forward)
+        return current.row() == 0 && current.column() == 0;
+    if (current.row() != m_gridModel->rowCount() - 1 || current.column() != m_gridModel->columnCount() - 1)
+        return false;
+    if (m_gridModel->canFetchMore({})) {
+        m_gridModel->fetchMore({});
+        return false;
+    }
+    if (!m_gridModel->editable() || m_gridModel->pendingIsUntouchedNewRow())
+        return true;
+    if (inEditor)
+        m_gridDelegate->closeOpenEditor(true);
+    insertGridRow(0);
+    return true;
 }
 
 void TFormQuillon::showGridEditRefusal()
@@ -216,13 +241,14 @@ void TFormQuillon::reopenGridEditor()
         DBGrid->edit(current);
 }
 
-void TFormQuillon::insertGridRow()
+void TFormQuillon::insertGridRow(int column)
 {
     if (!m_gridModel->editable()) {
         showGridEditRefusal();
         return;
     }
-    const int column = std::max(0, DBGrid->currentIndex().column());
+    if (column < 0)
+        column = std::max(0, DBGrid->currentIndex().column());
     if (!m_gridModel->pendingIsUntouchedNewRow()) {
         if (!postGridEdit())
             return;

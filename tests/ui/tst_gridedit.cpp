@@ -379,6 +379,16 @@ void GridEditTest::insertAndDelete()
     w.press(Qt::Key_Return);
     QCOMPARE(m_sqlite->rows(tableRows).last(), QStringLiteral("5|<NULL>|<NULL>|<NULL>"));
 
+    // Tab from the last cell goes on to a new row, not back to the first one.
+    w.goTo(4, 3);
+    w.press(Qt::Key_Tab);
+    QCOMPARE(w.rows(), 6);
+    QCOMPARE(w.grid->currentIndex(), w.model()->index(5, 0));
+    QTest::keyClicks(w.delegate->openEditor(), QStringLiteral("6"));
+    w.press(Qt::Key_Escape);
+    QCOMPARE(w.rows(), 5);
+    QCOMPARE(m_sqlite->rows(tableRows).size(), 5);
+
     // Delete asks first: No keeps the row, Yes deletes it from the grid and the database.
     w.goTo(1, 1);
     w.prompts.expectYesNo(false);
