@@ -85,6 +85,7 @@ TFormQuillon::TFormQuillon(ui::UserPrompts *prompts, QWidget *parent)
 
 TFormQuillon::~TFormQuillon()
 {
+    tearDownGridEditing();
     // A window that was never shown never restored its state, so it must not overwrite it.
     if (m_restored && !m_saved)
         saveState();

@@ -250,6 +250,9 @@ private:
     // Grid editing: the row buffer lives in the model; these decide when it is posted or dropped
     // (row change, Enter, focus leaving the grid, a command that replaces the result, closing).
     void setUpGridEditing();
+    // The children outlive this class's part of the window while it is destroyed; their signals
+    // must not reach handlers whose members are already gone.
+    void tearDownGridEditing();
     void applyGridReadOnly(bool readOnly);
     bool gridEditKey(QKeyEvent *event, bool inEditor);
     void showGridEditRefusal();
@@ -261,13 +264,17 @@ private:
     // False when the command must not go on.
     bool settleGridEdit();
     void cancelGridEdit();
-    void insertGridRow();
+    void reopenGridEditor();
+    // column -1 keeps the current column.
+    void insertGridRow(int column = -1);
+    bool gridTabKey(bool forward, bool inEditor);
     void deleteGridRow();
     void setGridCellNull();
     void gridRowChanged(const QModelIndex &current, const QModelIndex &previous);
     void gridFocusChanged(QWidget *old, QWidget *now);
 
     ui::GridCellDelegate *m_gridDelegate = nullptr;
+    QMetaObject::Connection m_gridFocusConnection;
     bool m_movingGridBack = false;
     QString m_gridRefusalShown;
 

@@ -57,9 +57,8 @@ void TFormQuillon::setUpGridEditing()
 
     connect(DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TFormQuillon::gridRowChanged);
-    // Tied to the grid, so that widgets dying with the window cannot call in after it has gone.
-    connect(qApp, &QApplication::focusChanged, DBGrid,
-            [this](QWidget *old, QWidget *now) { gridFocusChanged(old, now); });
+    m_gridFocusConnection = connect(qApp, &QApplication::focusChanged, DBGrid,
+                                    [this](QWidget *old, QWidget *now) { gridFocusChanged(old, now); });
     connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] {
         if (!m_gridModel->editable())
             showGridEditRefusal();
@@ -69,6 +68,15 @@ void TFormQuillon::setUpGridEditing()
     connect(ADConnection1, &dal::Connection::afterConnect, m_gridModel, &ui::ResultGridModel::refreshEditRefusal);
     connect(ADConnection1, &dal::Connection::afterDisconnect, m_gridModel,
             &ui::ResultGridModel::refreshEditRefusal);
+}
+
+void TFormQuillon::tearDownGridEditing()
+{
+    disconnect(m_gridFocusConnection);
+    disconnect(m_gridModel, nullptr, this, nullptr);
+    disconnect(DBGrid, nullptr, this, nullptr);
+    disconnect(DBGrid->selectionModel(), nullptr, this, nullptr);
+    m_gridDelegate->setKeyHandler({});
 }
 
 void TFormQuillon::applyGridReadOnly(bool readOnly)
@@ -107,9 +115,11 @@ bool TFormQuillon::gridEditKey(QKeyEvent *event, bool inEditor)
         else if (!m_gridModel->hasPendingEdit())
             return false;
         if (postGridEdit() && inEditor)
-            DBGrid->edit(DBGrid->currentIndex());
+            reopenGridEditor();
         return true;
     }
+    if ((key == Qt::Key_Tab && plainKey(event)) || key == Qt::Key_Backtab)
+        return gridTabKey(key == Qt::Key_Tab, inEditor);
     if (inEditor)
         return false;
     if (key == Qt::Key_Down && plainKey(event)) {
@@ -125,6 +135,29 @@ bool TFormQuillon::gridEditKey(QKeyEvent *event, bool inEditor)
     if (typingKey(event) && !m_gridModel->editable())
         showGridEditRefusal();
     return false;
+}
+
+bool TFormQuillon::gridTabKey(bool forward, bool inEditor)
+{
+    // Qt's own Tab wraps from the last cell to the first and back; in a data grid Tab past the end
+    // goes on to a new row, and Shift+Tab stops at the first cell.
+    const QModelIndex current = DBGrid->currentIndex();
+    if (!current.isValid())
+        return false;
+    if (!forward)
+        return current.row() == 0 && current.column() == 0;
+    if (current.row() != m_gridModel->rowCount() - 1 || current.column() != m_gridModel->columnCount() - 1)
+        return false;
+    if (m_gridModel->canFetchMore({})) {
+        m_gridModel->fetchMore({});
+        return false;
+    }
+    if (!m_gridModel->editable() || m_gridModel->pendingIsUntouchedNewRow())
+        return true;
+    if (inEditor)
+        m_gridDelegate->closeOpenEditor(true);
+    insertGridRow(0);
+    return true;
 }
 
 void TFormQuillon::showGridEditRefusal()
@@ -197,18 +230,25 @@ void TFormQuillon::cancelGridEdit()
 {
     m_gridDelegate->closeOpenEditor(false);
     m_gridModel->cancelEdit();
-    // The editor stays shown on the cell, as it is everywhere else in the grid.
-    if (DBGrid->currentIndex().isValid() && m_gridModel->editable())
-        DBGrid->edit(DBGrid->currentIndex());
+    reopenGridEditor();
 }
 
-void TFormQuillon::insertGridRow()
+void TFormQuillon::reopenGridEditor()
+{
+    // The editor stays shown on the current cell, as it is everywhere else in the grid.
+    const QModelIndex current = DBGrid->currentIndex();
+    if (current.isValid() && m_gridModel->editable() && !m_gridDelegate->openEditor())
+        DBGrid->edit(current);
+}
+
+void TFormQuillon::insertGridRow(int column)
 {
     if (!m_gridModel->editable()) {
         showGridEditRefusal();
         return;
     }
-    const int column = std::max(0, DBGrid->currentIndex().column());
+    if (column < 0)
+        column = std::max(0, DBGrid->currentIndex().column());
     if (!m_gridModel->pendingIsUntouchedNewRow()) {
         if (!postGridEdit())
             return;
@@ -257,7 +297,7 @@ void TFormQuillon::setGridCellNull()
     // What was typed in this cell gives way to NULL; the other cells of the row keep theirs.
     m_gridDelegate->closeOpenEditor(false);
     m_gridModel->setData(current, QVariant(), Qt::EditRole);
-    DBGrid->edit(current);
+    reopenGridEditor();
 }
 
 void TFormQuillon::gridRowChanged(const QModelIndex &current, const QModelIndex &)

@@ -183,7 +183,9 @@ struct Window
     // Moves to a cell the way the user does; the editor opens there by itself.
     QLineEdit *goTo(int row, int column)
     {
-        grid->setFocus(Qt::OtherFocusReason);
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || (focus != grid && !grid->isAncestorOf(focus)))
+            grid->setFocus(Qt::OtherFocusReason);
         grid->setCurrentIndex(model()->index(row, column));
         return delegate->openEditor();
     }
@@ -376,6 +378,16 @@ void GridEditTest::insertAndDelete()
     w.type(4, 0, QStringLiteral("5"));
     w.press(Qt::Key_Return);
     QCOMPARE(m_sqlite->rows(tableRows).last(), QStringLiteral("5|<NULL>|<NULL>|<NULL>"));
+
+    // Tab from the last cell goes on to a new row, not back to the first one.
+    w.goTo(4, 3);
+    w.press(Qt::Key_Tab);
+    QCOMPARE(w.rows(), 6);
+    QCOMPARE(w.grid->currentIndex(), w.model()->index(5, 0));
+    QTest::keyClicks(w.delegate->openEditor(), QStringLiteral("6"));
+    w.press(Qt::Key_Escape);
+    QCOMPARE(w.rows(), 5);
+    QCOMPARE(m_sqlite->rows(tableRows).size(), 5);
 
     // Delete asks first: No keeps the row, Yes deletes it from the grid and the database.
     w.goTo(1, 1);
