@@ -83,6 +83,13 @@ QByteArray clipboardUtf8(const MemorySource &source)
     return text;
 }
 
+// QString::fromUtf8 skips a leading byte-order mark; in a result it is a character like any other.
+QString decoded(const QByteArray &utf8)
+{
+    const bool bom = utf8.startsWith("\xEF\xBB\xBF");
+    return bom ? QChar(0xFEFF) + QString::fromUtf8(utf8.sliced(3)) : QString::fromUtf8(utf8);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -125,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (source.rows.isEmpty())
         FUZZ_CHECK(clipboard.isNull());
     else
-        FUZZ_CHECK(!clipboard.isNull() && clipboard == QString::fromUtf8(clipboardUtf8(source)));
+        FUZZ_CHECK(!clipboard.isNull() && clipboard == decoded(clipboardUtf8(source)));
     if (!writeFiles)
         return 0;
 
@@ -142,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     source.available = source.rows.size() / 2;
     result = logic::writeTabSeparatedFile(source, path, "ISO-8859-1");
     FUZZ_CHECK(result.ok);
-    QString expected = QString::fromUtf8(utf8);
+    QString expected = decoded(utf8);
     for (QChar &ch : expected) {
         if (ch.unicode() > 0xFF)
             ch = u'?';
