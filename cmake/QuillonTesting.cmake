@@ -9,8 +9,11 @@ set(QUILLON_SANITIZER_TEST_ENVIRONMENT "")
 set(QUILLON_SANITIZER_FAIL_PATTERN "")
 if(QUILLON_SANITIZE)
   set(lsan_suppressions ${PROJECT_SOURCE_DIR}/cmake/lsan-thirdparty.supp)
+  # A freed block waits in quarantine before reuse so that a late access is caught; the default 256 MiB
+  # would show as resident memory and break the tests that bound the memory of streaming a million
+  # rows (32-40 MiB), so it is kept well below those bounds.
   set(QUILLON_SANITIZER_TEST_ENVIRONMENT
-    "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:print_summary=1"
+    "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:quarantine_size_mb=8:print_summary=1"
     "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:print_summary=1"
     "LSAN_OPTIONS=suppressions=${lsan_suppressions}:print_suppressions=0")
   set(QUILLON_SANITIZER_FAIL_PATTERN "SUMMARY: [A-Za-z]+Sanitizer")
