@@ -17,6 +17,13 @@ if(QUILLON_SANITIZE)
     "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:print_summary=1"
     "LSAN_OPTIONS=suppressions=${lsan_suppressions}:print_suppressions=0")
   set(QUILLON_SANITIZER_FAIL_PATTERN "SUMMARY: [A-Za-z]+Sanitizer")
+  # The ODBC back end loads the driver manager at run time and unloads it again, taking its installer
+  # library along: its leaks would then name no module a suppression could match, and each reload
+  # sits at a new address. Loaded from the start, it stays, and its leaks are matched by name.
+  find_library(QUILLON_ODBCINST_LIBRARY NAMES libodbcinst.so.2)
+  if(QUILLON_ODBCINST_LIBRARY)
+    list(APPEND QUILLON_SANITIZER_TEST_ENVIRONMENT "LD_PRELOAD=${QUILLON_ODBCINST_LIBRARY}")
+  endif()
 endif()
 
 function(quillon_add_tests label)
