@@ -10,7 +10,9 @@
 #include "ui/logic/rowsource.h"
 #include "ui/logic/tsvexport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -83,11 +85,12 @@ QByteArray clipboardUtf8(const MemorySource &source)
     return text;
 }
 
-// QString::fromUtf8 skips a leading byte-order mark; in a result it is a character like any other.
+// QString::fromUtf8 skips a leading byte-order mark (even a second one after a first it skipped);
+// in a result U+FEFF is a character like any other.
 QString decoded(const QByteArray &utf8)
 {
-    const bool bom = utf8.startsWith("\xEF\xBB\xBF");
-    return bom ? QChar(0xFEFF) + QString::fromUtf8(utf8.sliced(3)) : QString::fromUtf8(utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
 }
 
 QByteArray readFile(const QString &path)
@@ -136,7 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!writeFiles)
         return 0;
 
-    static QTemporaryDir folder;
+    // Saving syncs the file to disk; in a RAM-backed folder that costs nothing, so the run exercises
+    // the writer rather than waiting on the disk.
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quillon-fuzz-XXXXXX")
+                                                                          : QDir::tempPath() + QStringLiteral("/quillon-fuzz-XXXXXX"));
     FUZZ_CHECK(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("export.txt"));
 
