@@ -10,7 +10,9 @@
 #include "ui/logic/rowsource.h"
 #include "ui/logic/tsvexport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -83,6 +85,14 @@ QByteArray clipboardUtf8(const MemorySource &source)
     return text;
 }
 
+// QString::fromUtf8 skips a leading byte-order mark (even a second one after a first it skipped);
+// in a result U+FEFF is a character like any other.
+QString decoded(const QByteArray &utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -125,11 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (source.rows.isEmpty())
         FUZZ_CHECK(clipboard.isNull());
     else
-        FUZZ_CHECK(!clipboard.isNull() && clipboard == QString::fromUtf8(clipboardUtf8(source)));
+        FUZZ_CHECK(!clipboard.isNull() && clipboard == decoded(clipboardUtf8(source)));
     if (!writeFiles)
         return 0;
 
-    static QTemporaryDir folder;
+    // Saving syncs the file to disk; in a RAM-backed folder that costs nothing, so the run exercises
+    // the writer rather than waiting on the disk.
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quillon-fuzz-XXXXXX")
+                                                                          : QDir::tempPath() + QStringLiteral("/quillon-fuzz-XXXXXX"));
     FUZZ_CHECK(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("export.txt"));
 
@@ -142,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     source.available = source.rows.size() / 2;
     result = logic::writeTabSeparatedFile(source, path, "ISO-8859-1");
     FUZZ_CHECK(result.ok);
-    QString expected = QString::fromUtf8(utf8);
+    QString expected = decoded(utf8);
     for (QChar &ch : expected) {
         if (ch.unicode() > 0xFF)
             ch = u'?';

@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(logic::tabSeparatedClipboardText(source), QStringLiteral("A\r\n1\r\n2\r\n3"));
     }
 
-    void clipboardKeepsEveryCharacterAtTheEdges()
+    void everyCharacterAtTheEdgesIsKept()
     {
         // A server can hand over bytes that are not UTF-8 (SQLite keeps what it was given): a sequence
         // cut short at the very end shows as a replacement character, as anywhere else in the text,
@@ -201,8 +201,13 @@ private slots:
         PacketSource source({QStringLiteral("\uFEFFID")}, Rows{{"x"}, {"y"}}, 1);
         source.setRawValue(1, 0, "y\xE2\x82");
         const QString text = logic::tabSeparatedClipboardText(source);
-        QCOMPARE(text, QString::fromUtf8("\xEF\xBB\xBFID\r\nx\r\ny\xE2\x82"));
-        QVERIFY(text.startsWith(QChar(0xFEFF)) && text.endsWith(QChar::ReplacementCharacter));
+        QCOMPARE(text, QStringLiteral("\uFEFFID\r\nx\r\ny") + QString::fromUtf8("\xE2\x82"));
+        QVERIFY(text.endsWith(QChar::ReplacementCharacter));
+
+        PacketSource forFile({QStringLiteral("\uFEFFID")}, Rows{{"x"}}, 1);
+        const QString path = m_dir.filePath(QStringLiteral("edges.txt"));
+        QVERIFY(logic::writeTabSeparatedFile(forFile, path, "ISO-8859-1").ok);
+        QCOMPARE(readAll(path), QByteArray("?ID\t\r\nx\t\r\n"));
     }
 
     void throttleIsCalledAfterEveryValue()

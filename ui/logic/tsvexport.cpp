@@ -69,7 +69,7 @@ public:
         if (m_utf8)
             return writeAll(file, utf8.data(), qint64(utf8.size()));
         // Blocks end at line ends, so no UTF-8 sequence is ever split between two of them.
-        const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        const QString text = m_decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
         QByteArray bytes;
         bytes.reserve(text.size());
         // The encoder marks what it cannot encode with a zero byte; a real U+0000 of the data is kept
@@ -92,6 +92,8 @@ public:
 private:
     bool m_utf8;
     QStringEncoder m_encoder;
+    // QString::fromUtf8 would skip a leading U+FEFF, though in a result it is data like any other.
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
 
 // The clipboard text under construction: UTF-8 gathered in a block, decoded into the string at row
