@@ -295,8 +295,11 @@ void FaultsTest::serverKilledDuringOpen()
     QVERIFY(!w.opensAStatement());
     QVERIFY2(guard.elapsed() < hangGuardMs, "a statement against a dead server hung");
     const QStringList down = w.linesSince(downMark);
-    QVERIFY2(!onlyErrorLine(down, QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Sql NON aperto.")).isEmpty(),
-             qPrintable(down.join(QLatin1Char('\n'))));
+    const QString downError = onlyErrorLine(down, QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Sql NON aperto."));
+    QVERIFY2(!downError.isEmpty(), qPrintable(down.join(QLatin1Char('\n'))));
+    // The window still shows itself connected, so "not open" would explain nothing: the reason the
+    // server cannot be reached must show.
+    QVERIFY2(downError != QStringLiteral("Connessione non aperta."), qPrintable(downError));
 
     // Once it is back, the same window carries on without a new Connect.
     QVERIFY(restart(kind));
