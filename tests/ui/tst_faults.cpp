@@ -62,7 +62,7 @@ struct Server
     QString sleep;  // a statement that runs until the server dies
     QString manyRows;
     QString ownSession;
-    QString endSession;  // %1: the session id
+    QString endSession;  // %1: the session id, ended from another link
 };
 
 const Server postgres{QStringLiteral("pg"), QStringLiteral("PG"),
@@ -235,7 +235,7 @@ private slots:
     void serverKilledDuringCount();
     void serverKilledDuringSave_data() { addServerRows(); }
     void serverKilledDuringSave();
-    void sessionEndedBetweenStatements_data() { addServerRows(); }
+    void sessionEndedBetweenStatements_data();
     void sessionEndedBetweenStatements();
     void serverThatNeverAnswers_data();
     void serverThatNeverAnswers();
@@ -440,26 +440,74 @@ void FaultsTest::serverKilledDuringSave()
     QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
 }
 
+void FaultsTest::sessionEndedBetweenStatements_data()
+{
+    // The shared servers serve here: only the window's own session is ended, from a second link.
+    QTest::addColumn<QString>("driverId");
+    QTest::addColumn<dal::ParamList>("params");
+    QTest::addColumn<QString>("ownSession");
+    QTest::addColumn<QString>("endSession");
+    QTest::addColumn<QString>("sideDriverId");
+    QTest::addColumn<dal::ParamList>("sideParams");
+    QTest::newRow("PostgreSQL") << postgres.driverId << testservers::postgres() << postgres.ownSession
+                                << postgres.endSession << postgres.driverId << testservers::postgres();
+    QTest::newRow("MariaDB") << mariadb.driverId << testservers::mariadb() << mariadb.ownSession << mariadb.endSession
+                             << mariadb.driverId << testservers::mariadb();
+    dal::ParamList firebird;
+    firebird.add(QStringLiteral("Database"), QStringLiteral("127.0.0.1/%1:%2/fb/data/quillon.fdb")
+                                                 .arg(testservers::env("QUILLON_TEST_FB_PORT", QStringLiteral("53050")),
+                                                      testservers::servicesDir()));
+    firebird.add(QStringLiteral("User_Name"), QStringLiteral("QUILLON"));
+    firebird.add(QStringLiteral("Password"), QStringLiteral("quillon_pw"));
+    QTest::newRow("Firebird server") << QStringLiteral("IB") << firebird
+                                     << QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")
+                                     << QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1")
+                                     << QStringLiteral("IB") << firebird;
+    testservers::exportClientEnvironment();
+    dal::ParamList odbc;
+    odbc.add(QStringLiteral("DataSource"), testservers::odbcPostgresDsn());
+    odbc.add(QStringLiteral("User_Name"), testservers::postgres().value(QStringLiteral("User_Name")));
+    odbc.add(QStringLiteral("Password"), testservers::postgres().value(QStringLiteral("Password")));
+    QTest::newRow("ODBC to PostgreSQL") << QStringLiteral("ODBC") << odbc << postgres.ownSession << postgres.endSession
+                                        << postgres.driverId << testservers::postgres();
+}
+
 void FaultsTest::sessionEndedBetweenStatements()
 {
-    QFETCH(QString, kind);
-    // The shared servers serve here: only the window's own session is ended.
-    const dal::ParamList shared = kind == QStringLiteral("pg") ? testservers::postgres() : testservers::mariadb();
-    const Server &s = server(kind);
+    QFETCH(QString, driverId);
+    QFETCH(dal::ParamList, params);
+    QFETCH(QString, ownSession);
+    QFETCH(QString, endSession);
+    QFETCH(QString, sideDriverId);
+    QFETCH(dal::ParamList, sideParams);
+    const auto value = [&params](const char *name) { return params.value(QString::fromLatin1(name)); };
     Window w;
-    w.fillServerTab(s.driverId, shared.value(QStringLiteral("Server")), shared.value(QStringLiteral("Port")));
+    if (driverId == QStringLiteral("IB")) {
+        w.showTab("TabSheetInterbase");
+        w.set("edtInterbaseFileName", value("Database"));
+        w.set("edtInterbaseUser", value("User_Name"));
+        w.set("edtInterbasePassword", value("Password"));
+    } else if (driverId == QStringLiteral("ODBC")) {
+        w.showTab("TabSheetODBC");
+        w.form.findChild<QComboBox *>(QStringLiteral("edtODBCNome"))->setEditText(value("DataSource"));
+        w.set("edtODBCUser", value("User_Name"));
+        w.set("edtODBCPassword", value("Password"));
+    } else {
+        w.fillServerTab(driverId, value("Server"), value("Port"));
+    }
     w.form.actConnectDBExecute();
-    w.open(s.ownSession);
-    QCOMPARE(w.rows(), 1);
+    w.open(ownSession);
+    QVERIFY2(w.rows() == 1, qPrintable(w.lines().join(QLatin1Char('\n'))));
     const QString session = w.cell(0, 0);
 
-    auto side = openSide(s.driverId, shared);
-    execOn(*side, s.endSession.arg(session));
+    auto side = openSide(sideDriverId, sideParams);
+    execOn(*side, endSession.arg(session));
+    side.reset();
 
     // The next statement runs on a new session, and the window says nothing of the old one's end
     // because nothing was lost.
     const int mark = w.mark();
-    w.open(s.ownSession);
+    w.open(ownSession);
     const QStringList added = w.linesSince(mark);
     QVERIFY2(added.size() == 2 && added.last().startsWith(QStringLiteral("Sql aperto.")), qPrintable(added.join(QLatin1Char('\n'))));
     QCOMPARE(w.rows(), 1);
