@@ -117,12 +117,18 @@ struct Window
     }
     void connectTo(const Server &s) { fillServerTab(s.driverId, QStringLiteral("127.0.0.1"), s.port); form.actConnectDBExecute(); }
 
+    // The log's entries without their time stamps; a message of several lines (ODBC's diagnostic
+    // records) is one entry.
     QStringList lines() const
     {
         static const QRegularExpression stamp(QStringLiteral("^\\S+ \\d\\d:\\d\\d:\\d\\d "));
         QStringList result;
-        for (QString line : log->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            result << line.remove(stamp);
+        for (QString line : log->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (stamp.match(line).hasMatch() || result.isEmpty())
+                result << line.remove(stamp);
+            else
+                result.last() += QLatin1Char('\n') + line;
+        }
         return result;
     }
     int mark() const { return int(lines().size()); }
@@ -520,6 +526,7 @@ void FaultsTest::serverThatNeverAnswers_data()
     QTest::newRow("PostgreSQL") << QStringLiteral("PG");
     QTest::newRow("MariaDB") << QStringLiteral("MySQL");
     QTest::newRow("Firebird") << QStringLiteral("IB");
+    QTest::newRow("SQL Server through ODBC") << QStringLiteral("MSSQL");
 }
 
 void FaultsTest::serverThatNeverAnswers()
@@ -536,6 +543,12 @@ void FaultsTest::serverThatNeverAnswers()
         w.set("edtInterbaseFileName", QStringLiteral("127.0.0.1/%1:/var/tmp/nessuno.fdb").arg(port));
         w.set("edtInterbaseUser", QStringLiteral("SYSDBA"));
         w.set("edtInterbasePassword", QStringLiteral("masterkey"));
+    } else if (driverId == QStringLiteral("MSSQL")) {
+        w.showTab("TabSheetMSSQL");
+        w.set("edtMSSQLServer", QStringLiteral("127.0.0.1,%1").arg(port));
+        w.set("edtMSSQLdatabase", QStringLiteral("quillon"));
+        w.set("edtMSSQLUser", QStringLiteral("quillon"));
+        w.set("edtMSSQLPassword", QStringLiteral("quillon_pw"));
     } else {
         w.fillServerTab(driverId, QStringLiteral("127.0.0.1"), port);
     }
