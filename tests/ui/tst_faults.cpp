@@ -76,13 +76,35 @@ const Server mariadb{QStringLiteral("my"), QStringLiteral("MySQL"),
                      QStringLiteral("SELECT seq, CONCAT('row ', seq) AS label FROM seq_1_to_3000000"),
                      QStringLiteral("SELECT CONNECTION_ID()"), QStringLiteral("KILL CONNECTION %1")};
 
-const Server &server(const QString &kind) { return kind == QStringLiteral("pg") ? postgres : mariadb; }
+QString faultServersDir()
+{
+    return qEnvironmentVariable("QUILLON_FAULT_SERVERS_DIR", QStringLiteral("/var/tmp/quillon-fault-servers"));
+}
 
-void addServerRows()
+// Firebird's server, reached over the network as "host/port:path"; its rows come from a selectable
+// procedure made in initTestCase (a recursive query stops at a depth of 1024 there).
+const Server firebird{QStringLiteral("fb"), QStringLiteral("IB"),
+                      qEnvironmentVariable("QUILLON_FAULT_FB_PORT", QStringLiteral("53051")),
+                      QStringLiteral("SELECT COUNT(*) FROM RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d"),
+                      QStringLiteral("SELECT g, label FROM fault_rows"), {}, {}};
+
+QString firebirdDatabase()
+{
+    return QStringLiteral("127.0.0.1/%1:%2/fb/data/quillon.fdb").arg(firebird.port, faultServersDir());
+}
+
+const Server &server(const QString &kind)
+{
+    return kind == QStringLiteral("pg") ? postgres : kind == QStringLiteral("my") ? mariadb : firebird;
+}
+
+void addServerRows(bool withFirebird = true)
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("PostgreSQL") << QStringLiteral("pg");
     QTest::newRow("MariaDB") << QStringLiteral("my");
+    if (withFirebird)
+        QTest::newRow("Firebird server") << QStringLiteral("fb");
 }
 
 // The main window driven as a user would: the connection tab filled in, Connect, the editor, the
@@ -115,7 +137,21 @@ struct Window
         set(prefix + "User", QStringLiteral("quillon"));
         set(prefix + "Password", QStringLiteral("quillon_pw"));
     }
-    void connectTo(const Server &s) { fillServerTab(s.driverId, QStringLiteral("127.0.0.1"), s.port); form.actConnectDBExecute(); }
+    void fillFirebirdTab(const QString &database)
+    {
+        showTab("TabSheetInterbase");
+        set("edtInterbaseFileName", database);
+        set("edtInterbaseUser", QStringLiteral("QUILLON"));
+        set("edtInterbasePassword", QStringLiteral("quillon_pw"));
+    }
+    void connectTo(const Server &s)
+    {
+        if (s.driverId == QStringLiteral("IB"))
+            fillFirebirdTab(firebirdDatabase());
+        else
+            fillServerTab(s.driverId, QStringLiteral("127.0.0.1"), s.port);
+        form.actConnectDBExecute();
+    }
 
     // The log's entries without their time stamps; a message of several lines (ODBC's diagnostic
     // records) is one entry.
@@ -237,7 +273,8 @@ private slots:
     void serverKilledDuringOpen();
     void serverKilledWhileTheGridFetches_data() { addServerRows(); }
     void serverKilledWhileTheGridFetches();
-    void serverKilledDuringCount_data() { addServerRows(); }
+    // Firebird's readers never wait for a lock, so nothing holds a count there long enough.
+    void serverKilledDuringCount_data() { addServerRows(false); }
     void serverKilledDuringCount();
     void serverKilledDuringSave_data() { addServerRows(); }
     void serverKilledDuringSave();
@@ -261,6 +298,18 @@ void FaultsTest::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY2(faultServer(QStringLiteral("start"), QStringLiteral("pg")), "the private PostgreSQL server did not start");
     QVERIFY2(faultServer(QStringLiteral("start"), QStringLiteral("my")), "the private MariaDB server did not start");
+    QVERIFY2(faultServer(QStringLiteral("start"), QStringLiteral("fb")), "the private Firebird server did not start");
+    dal::ParamList params;
+    params.add(QStringLiteral("Database"), firebirdDatabase());
+    params.add(QStringLiteral("User_Name"), QStringLiteral("QUILLON"));
+    params.add(QStringLiteral("Password"), QStringLiteral("quillon_pw"));
+    const auto made = dbErrorOf([&] {
+        auto side = openSide(QStringLiteral("IB"), params);
+        execOn(*side, QStringLiteral("CREATE OR ALTER PROCEDURE fault_rows RETURNS (g INTEGER, label VARCHAR(20)) AS\n"
+                                     "BEGIN\n  g = 0;\n  WHILE (g < 3000000) DO BEGIN\n"
+                                     "    g = g + 1;\n    label = 'row ' || g;\n    SUSPEND;\n  END\nEND"));
+    });
+    QVERIFY2(!made, made ? qPrintable(made->message()) : "");
 }
 
 void FaultsTest::init()
@@ -272,6 +321,7 @@ void FaultsTest::cleanupTestCase()
 {
     faultServer(QStringLiteral("stop"), QStringLiteral("pg"));
     faultServer(QStringLiteral("stop"), QStringLiteral("my"));
+    faultServer(QStringLiteral("stop"), QStringLiteral("fb"));
 }
 
 void FaultsTest::serverKilledDuringOpen()
