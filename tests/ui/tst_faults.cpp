@@ -63,6 +63,7 @@ struct Server
     QString manyRows;
     QString ownSession;
     QString endSession;  // %1: the session id, ended from another link
+    QString fromDual = {};
 };
 
 const Server postgres{QStringLiteral("pg"), QStringLiteral("PG"),
@@ -86,7 +87,7 @@ QString faultServersDir()
 const Server firebird{QStringLiteral("fb"), QStringLiteral("IB"),
                       qEnvironmentVariable("QUILLON_FAULT_FB_PORT", QStringLiteral("53051")),
                       QStringLiteral("SELECT COUNT(*) FROM RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d"),
-                      QStringLiteral("SELECT g, label FROM fault_rows"), {}, {}};
+                      QStringLiteral("SELECT g, label FROM fault_rows"), {}, {}, QStringLiteral(" FROM RDB$DATABASE")};
 
 QString firebirdDatabase()
 {
@@ -178,10 +179,11 @@ struct Window
     int rows() const { return grid->model()->rowCount(); }
     QString cell(int row, int column) const { return grid->model()->index(row, column).data().toString(); }
 
-    // The window still works: a new statement opens and shows its row.
-    bool opensAStatement()
+    // The window still works: a new statement opens and shows its row. fromDual: what a one-row
+    // SELECT needs after its list on the kind (Firebird's " FROM RDB$DATABASE").
+    bool opensAStatement(const QString &fromDual = {})
     {
-        open(QStringLiteral("SELECT 41 + 1"));
+        open(QStringLiteral("SELECT 41 + 1") + fromDual);
         return rows() == 1 && cell(0, 0) == QStringLiteral("42");
     }
 };
@@ -348,7 +350,7 @@ void FaultsTest::serverKilledDuringOpen()
     // With the server still down, the next statement fails at once with a message of its own.
     const int downMark = w.mark();
     guard.restart();
-    QVERIFY(!w.opensAStatement());
+    QVERIFY(!w.opensAStatement(s.fromDual));
     QVERIFY2(guard.elapsed() < hangGuardMs, "a statement against a dead server hung");
     const QStringList down = w.linesSince(downMark);
     const QString downError = onlyErrorLine(down, QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Sql NON aperto."));
@@ -359,7 +361,7 @@ void FaultsTest::serverKilledDuringOpen()
 
     // Once it is back, the same window carries on without a new Connect.
     QVERIFY(restart(kind));
-    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
 }
 
 void FaultsTest::serverKilledWhileTheGridFetches()
@@ -393,7 +395,7 @@ void FaultsTest::serverKilledWhileTheGridFetches()
     QVERIFY(!w.grid->model()->canFetchMore({}));
 
     QVERIFY(restart(kind));
-    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
 }
 
 void FaultsTest::serverKilledDuringCount()
@@ -446,7 +448,7 @@ void FaultsTest::serverKilledDuringCount()
     QVERIFY(w.form.findChild<QAction *>(QStringLiteral("actMetaInfoCount"))->isEnabled());
 
     QVERIFY(restart(kind));
-    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
 }
 
 void FaultsTest::serverKilledDuringSave()
@@ -493,7 +495,7 @@ void FaultsTest::serverKilledDuringSave()
     QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("risultato.txt")}));
 
     QVERIFY(restart(kind));
-    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
 }
 
 void FaultsTest::sessionEndedBetweenStatements_data()
