@@ -160,7 +160,7 @@ void Session::dropCursors()
     m_cursors.clear();
 }
 
-bool Session::reopenIfLinkLost()
+bool Session::reopenIfLinkLost(std::optional<DbError> &failure)
 {
     if (!m_backend)
         return false;
@@ -183,8 +183,9 @@ bool Session::reopenIfLinkLost()
         m_backend->open(m_settings);
         reopened = true;
         ++m_reconnects;
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
         reopened = false;
+        failure = error;
     }
     m_gate.setTarget(m_backend.get());
     return reopened;

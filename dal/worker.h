@@ -95,8 +95,17 @@ public:
         try {
             return body();
         } catch (const DbError &error) {
-            if (!autoReconnect || error.kind() == DbError::Kind::Cancelled || cancelRequested() || !reopenIfLinkLost())
+            if (!autoReconnect || error.kind() == DbError::Kind::Cancelled || cancelRequested())
                 throw;
+            // A link lost by an earlier statement only says "not open" now; why it cannot be
+            // opened again (the server refuses, is unreachable) is what the user needs to hear.
+            const bool lostEarlier = !isOpen();
+            std::optional<DbError> reopenError;
+            if (!reopenIfLinkLost(reopenError)) {
+                if (lostEarlier && reopenError)
+                    throw *reopenError;
+                throw;
+            }
         }
         if (cancelRequested())
             throw DbError(DbError::Kind::Cancelled, operationAbortedText());
@@ -106,7 +115,9 @@ public:
     int reconnects() const { return m_reconnects; }
 
 private:
-    bool reopenIfLinkLost();
+    // False when the link is alive or could not be opened again; then failure holds the reason
+    // of a failed reopening.
+    bool reopenIfLinkLost(std::optional<DbError> &failure);
     void dropCursors();
 
     CancelGate &m_gate;

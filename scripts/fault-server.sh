@@ -2,16 +2,18 @@
 # Throw-away PostgreSQL and MariaDB servers that fault tests may kill, apart from the shared ones of
 # services.sh (other test programs keep using those while these die). Data under
 # $QUILLON_FAULT_SERVERS_DIR (default /var/tmp/quillon-fault-servers).
-# Usage: scripts/fault-server.sh {start|stop|kill} {pg|my}
+# Usage: scripts/fault-server.sh {start|stop|kill} {pg|my|fb}
 #   start  idempotent; waits until the server answers; user/database quillon, password quillon_pw
 #   stop   orderly stop
 #   kill   SIGKILL to every process of that server at once, as a crash or an OOM kill would do
-# Ports: QUILLON_FAULT_PG_PORT (55433), QUILLON_FAULT_MY_PORT (53307). Run as root.
+# Ports: QUILLON_FAULT_PG_PORT (55433), QUILLON_FAULT_MY_PORT (53307), QUILLON_FAULT_FB_PORT (53051);
+# Firebird's database is $QUILLON_FAULT_SERVERS_DIR/fb/data/quillon.fdb, user QUILLON. Run as root.
 set -euo pipefail
 BASE=${QUILLON_FAULT_SERVERS_DIR:-/var/tmp/quillon-fault-servers}
 PGBIN=/usr/lib/postgresql/15/bin
 PGPORT=${QUILLON_FAULT_PG_PORT:-55433}
 MYPORT=${QUILLON_FAULT_MY_PORT:-53307}
+FBPORT=${QUILLON_FAULT_FB_PORT:-53051}
 APPUSER=quillon
 APPPASS=quillon_pw
 APPDB=quillon
@@ -112,8 +114,54 @@ my_kill() {
   rm -f "$BASE/my/mysqld.pid"
 }
 
+# Firebird SuperServer with a private configuration root and security database, as services.sh makes
+# its own; the server's pid file lives in the root-owned base folder, where start-stop-daemon trusts it.
+FBLIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
+fb_start() {
+  local R="$BASE/fb/root" D="$BASE/fb"
+  mkdir -p "$R" "$D/lock" "$D/data"
+  if [ ! -s "$R/firebird.conf" ]; then
+    for f in plugins intl UDF firebird.msg; do ln -sfn "$FBLIB/$f" "$R/$f"; done
+    cp /etc/firebird/3.0/plugins.conf /etc/firebird/3.0/fbtrace.conf "$R/"
+    : >"$R/databases.conf"
+    printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s\nUdfAccess = None\n' \
+      "$FBPORT" "$D/security3.fdb" >"$R/firebird.conf"
+  fi
+  if [ ! -s "$D/security3.fdb" ]; then
+    FIREBIRD="$R" FIREBIRD_LOCK="$D/lock" isql-fb -q >"$D/init.log" 2>&1 <<SQL
+CREATE DATABASE '$D/security3.fdb' USER 'SYSDBA';
+INPUT /usr/share/firebird/3.0/security.sql;
+COMMIT;
+CREATE USER ${APPUSER^^} PASSWORD '$APPPASS' USING PLUGIN Srp;
+COMMIT;
+SQL
+  fi
+  if [ ! -s "$D/data/$APPDB.fdb" ]; then
+    echo "CREATE DATABASE '$D/data/$APPDB.fdb' USER '${APPUSER^^}' DEFAULT CHARACTER SET UTF8;" |
+      FIREBIRD="$R" FIREBIRD_LOCK="$D/lock" isql-fb -q >>"$D/init.log" 2>&1
+  fi
+  chown -R firebird:firebird "$D"
+  if ! { [ -s "$BASE/fb.pid" ] && kill -0 "$(cat "$BASE/fb.pid")" 2>/dev/null; }; then
+    # Never pass -p: it binds every interface and ignores RemoteBindAddress.
+    FIREBIRD="$R" FIREBIRD_LOCK="$D/lock" start-stop-daemon --start --background --make-pidfile \
+      --pidfile "$BASE/fb.pid" --chuid firebird:firebird --exec /usr/sbin/firebird -- -e "$R" -el "$D/lock"
+  fi
+  wait_for 30 bash -c "ss -ltn | grep -q '127.0.0.1:$FBPORT '"
+}
+fb_stop() {
+  if [ -s "$BASE/fb.pid" ]; then
+    start-stop-daemon --stop --quiet --pidfile "$BASE/fb.pid" --retry TERM/10/KILL/5 || true
+    rm -f "$BASE/fb.pid"
+  fi
+}
+fb_kill() {
+  if [ -s "$BASE/fb.pid" ]; then kill_tree "$(cat "$BASE/fb.pid")"; fi
+  rm -f "$BASE/fb.pid"
+  wait_for 10 bash -c "! ss -ltn | grep -q '127.0.0.1:$FBPORT '"
+}
+
 cmd=${1:-}; kind=${2:-}
 case "$cmd:$kind" in
-  start:pg|stop:pg|kill:pg|start:my|stop:my|kill:my) "${kind}_${cmd}" ;;
-  *) echo "usage: $0 start|stop|kill pg|my" >&2; exit 2 ;;
+  start:pg|stop:pg|kill:pg|start:my|stop:my|kill:my|start:fb|stop:fb|kill:fb) "${kind}_${cmd}" ;;
+  *) echo "usage: $0 start|stop|kill pg|my|fb" >&2; exit 2 ;;
 esac

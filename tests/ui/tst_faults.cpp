@@ -62,7 +62,8 @@ struct Server
     QString sleep;  // a statement that runs until the server dies
     QString manyRows;
     QString ownSession;
-    QString endSession;  // %1: the session id
+    QString endSession;  // %1: the session id, ended from another link
+    QString fromDual = {};
 };
 
 const Server postgres{QStringLiteral("pg"), QStringLiteral("PG"),
@@ -76,13 +77,35 @@ const Server mariadb{QStringLiteral("my"), QStringLiteral("MySQL"),
                      QStringLiteral("SELECT seq, CONCAT('row ', seq) AS label FROM seq_1_to_3000000"),
                      QStringLiteral("SELECT CONNECTION_ID()"), QStringLiteral("KILL CONNECTION %1")};
 
-const Server &server(const QString &kind) { return kind == QStringLiteral("pg") ? postgres : mariadb; }
+QString faultServersDir()
+{
+    return qEnvironmentVariable("QUILLON_FAULT_SERVERS_DIR", QStringLiteral("/var/tmp/quillon-fault-servers"));
+}
 
-void addServerRows()
+// Firebird's server, reached over the network as "host/port:path"; its rows come from a selectable
+// procedure made in initTestCase (a recursive query stops at a depth of 1024 there).
+const Server firebird{QStringLiteral("fb"), QStringLiteral("IB"),
+                      qEnvironmentVariable("QUILLON_FAULT_FB_PORT", QStringLiteral("53051")),
+                      QStringLiteral("SELECT COUNT(*) FROM RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d"),
+                      QStringLiteral("SELECT g, label FROM fault_rows"), {}, {}, QStringLiteral(" FROM RDB$DATABASE")};
+
+QString firebirdDatabase()
+{
+    return QStringLiteral("127.0.0.1/%1:%2/fb/data/quillon.fdb").arg(firebird.port, faultServersDir());
+}
+
+const Server &server(const QString &kind)
+{
+    return kind == QStringLiteral("pg") ? postgres : kind == QStringLiteral("my") ? mariadb : firebird;
+}
+
+void addServerRows(bool withFirebird = true)
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("PostgreSQL") << QStringLiteral("pg");
     QTest::newRow("MariaDB") << QStringLiteral("my");
+    if (withFirebird)
+        QTest::newRow("Firebird server") << QStringLiteral("fb");
 }
 
 // The main window driven as a user would: the connection tab filled in, Connect, the editor, the
@@ -115,14 +138,34 @@ struct Window
         set(prefix + "User", QStringLiteral("quillon"));
         set(prefix + "Password", QStringLiteral("quillon_pw"));
     }
-    void connectTo(const Server &s) { fillServerTab(s.driverId, QStringLiteral("127.0.0.1"), s.port); form.actConnectDBExecute(); }
+    void fillFirebirdTab(const QString &database)
+    {
+        showTab("TabSheetInterbase");
+        set("edtInterbaseFileName", database);
+        set("edtInterbaseUser", QStringLiteral("QUILLON"));
+        set("edtInterbasePassword", QStringLiteral("quillon_pw"));
+    }
+    void connectTo(const Server &s)
+    {
+        if (s.driverId == QStringLiteral("IB"))
+            fillFirebirdTab(firebirdDatabase());
+        else
+            fillServerTab(s.driverId, QStringLiteral("127.0.0.1"), s.port);
+        form.actConnectDBExecute();
+    }
 
+    // The log's entries without their time stamps; a message of several lines (ODBC's diagnostic
+    // records) is one entry.
     QStringList lines() const
     {
         static const QRegularExpression stamp(QStringLiteral("^\\S+ \\d\\d:\\d\\d:\\d\\d "));
         QStringList result;
-        for (QString line : log->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            result << line.remove(stamp);
+        for (QString line : log->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (stamp.match(line).hasMatch() || result.isEmpty())
+                result << line.remove(stamp);
+            else
+                result.last() += QLatin1Char('\n') + line;
+        }
         return result;
     }
     int mark() const { return int(lines().size()); }
@@ -136,10 +179,11 @@ struct Window
     int rows() const { return grid->model()->rowCount(); }
     QString cell(int row, int column) const { return grid->model()->index(row, column).data().toString(); }
 
-    // The window still works: a new statement opens and shows its row.
-    bool opensAStatement()
+    // The window still works: a new statement opens and shows its row. fromDual: what a one-row
+    // SELECT needs after its list on the kind (Firebird's " FROM RDB$DATABASE").
+    bool opensAStatement(const QString &fromDual = {})
     {
-        open(QStringLiteral("SELECT 41 + 1"));
+        open(QStringLiteral("SELECT 41 + 1") + fromDual);
         return rows() == 1 && cell(0, 0) == QStringLiteral("42");
     }
 };
@@ -231,11 +275,12 @@ private slots:
     void serverKilledDuringOpen();
     void serverKilledWhileTheGridFetches_data() { addServerRows(); }
     void serverKilledWhileTheGridFetches();
-    void serverKilledDuringCount_data() { addServerRows(); }
+    // Firebird's readers never wait for a lock, so nothing holds a count there long enough.
+    void serverKilledDuringCount_data() { addServerRows(false); }
     void serverKilledDuringCount();
     void serverKilledDuringSave_data() { addServerRows(); }
     void serverKilledDuringSave();
-    void sessionEndedBetweenStatements_data() { addServerRows(); }
+    void sessionEndedBetweenStatements_data();
     void sessionEndedBetweenStatements();
     void serverThatNeverAnswers_data();
     void serverThatNeverAnswers();
@@ -255,6 +300,18 @@ void FaultsTest::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY2(faultServer(QStringLiteral("start"), QStringLiteral("pg")), "the private PostgreSQL server did not start");
     QVERIFY2(faultServer(QStringLiteral("start"), QStringLiteral("my")), "the private MariaDB server did not start");
+    QVERIFY2(faultServer(QStringLiteral("start"), QStringLiteral("fb")), "the private Firebird server did not start");
+    dal::ParamList params;
+    params.add(QStringLiteral("Database"), firebirdDatabase());
+    params.add(QStringLiteral("User_Name"), QStringLiteral("QUILLON"));
+    params.add(QStringLiteral("Password"), QStringLiteral("quillon_pw"));
+    const auto made = dbErrorOf([&] {
+        auto side = openSide(QStringLiteral("IB"), params);
+        execOn(*side, QStringLiteral("CREATE OR ALTER PROCEDURE fault_rows RETURNS (g INTEGER, label VARCHAR(20)) AS\n"
+                                     "BEGIN\n  g = 0;\n  WHILE (g < 3000000) DO BEGIN\n"
+                                     "    g = g + 1;\n    label = 'row ' || g;\n    SUSPEND;\n  END\nEND"));
+    });
+    QVERIFY2(!made, made ? qPrintable(made->message()) : "");
 }
 
 void FaultsTest::init()
@@ -266,6 +323,7 @@ void FaultsTest::cleanupTestCase()
 {
     faultServer(QStringLiteral("stop"), QStringLiteral("pg"));
     faultServer(QStringLiteral("stop"), QStringLiteral("my"));
+    faultServer(QStringLiteral("stop"), QStringLiteral("fb"));
 }
 
 void FaultsTest::serverKilledDuringOpen()
@@ -292,15 +350,18 @@ void FaultsTest::serverKilledDuringOpen()
     // With the server still down, the next statement fails at once with a message of its own.
     const int downMark = w.mark();
     guard.restart();
-    QVERIFY(!w.opensAStatement());
+    QVERIFY(!w.opensAStatement(s.fromDual));
     QVERIFY2(guard.elapsed() < hangGuardMs, "a statement against a dead server hung");
     const QStringList down = w.linesSince(downMark);
-    QVERIFY2(!onlyErrorLine(down, QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Sql NON aperto.")).isEmpty(),
-             qPrintable(down.join(QLatin1Char('\n'))));
+    const QString downError = onlyErrorLine(down, QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Sql NON aperto."));
+    QVERIFY2(!downError.isEmpty(), qPrintable(down.join(QLatin1Char('\n'))));
+    // The window still shows itself connected, so "not open" would explain nothing: the reason the
+    // server cannot be reached must show.
+    QVERIFY2(downError != QStringLiteral("Connessione non aperta."), qPrintable(downError));
 
     // Once it is back, the same window carries on without a new Connect.
     QVERIFY(restart(kind));
-    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
 }
 
 void FaultsTest::serverKilledWhileTheGridFetches()
@@ -334,7 +395,7 @@ void FaultsTest::serverKilledWhileTheGridFetches()
     QVERIFY(!w.grid->model()->canFetchMore({}));
 
     QVERIFY(restart(kind));
-    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
 }
 
 void FaultsTest::serverKilledDuringCount()
@@ -387,7 +448,7 @@ void FaultsTest::serverKilledDuringCount()
     QVERIFY(w.form.findChild<QAction *>(QStringLiteral("actMetaInfoCount"))->isEnabled());
 
     QVERIFY(restart(kind));
-    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
 }
 
 void FaultsTest::serverKilledDuringSave()
@@ -434,29 +495,77 @@ void FaultsTest::serverKilledDuringSave()
     QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("risultato.txt")}));
 
     QVERIFY(restart(kind));
-    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
+}
+
+void FaultsTest::sessionEndedBetweenStatements_data()
+{
+    // The shared servers serve here: only the window's own session is ended, from a second link.
+    QTest::addColumn<QString>("driverId");
+    QTest::addColumn<dal::ParamList>("params");
+    QTest::addColumn<QString>("ownSession");
+    QTest::addColumn<QString>("endSession");
+    QTest::addColumn<QString>("sideDriverId");
+    QTest::addColumn<dal::ParamList>("sideParams");
+    QTest::newRow("PostgreSQL") << postgres.driverId << testservers::postgres() << postgres.ownSession
+                                << postgres.endSession << postgres.driverId << testservers::postgres();
+    QTest::newRow("MariaDB") << mariadb.driverId << testservers::mariadb() << mariadb.ownSession << mariadb.endSession
+                             << mariadb.driverId << testservers::mariadb();
+    dal::ParamList firebird;
+    firebird.add(QStringLiteral("Database"), QStringLiteral("127.0.0.1/%1:%2/fb/data/quillon.fdb")
+                                                 .arg(testservers::env("QUILLON_TEST_FB_PORT", QStringLiteral("53050")),
+                                                      testservers::servicesDir()));
+    firebird.add(QStringLiteral("User_Name"), QStringLiteral("QUILLON"));
+    firebird.add(QStringLiteral("Password"), QStringLiteral("quillon_pw"));
+    QTest::newRow("Firebird server") << QStringLiteral("IB") << firebird
+                                     << QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")
+                                     << QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1")
+                                     << QStringLiteral("IB") << firebird;
+    testservers::exportClientEnvironment();
+    dal::ParamList odbc;
+    odbc.add(QStringLiteral("DataSource"), testservers::odbcPostgresDsn());
+    odbc.add(QStringLiteral("User_Name"), testservers::postgres().value(QStringLiteral("User_Name")));
+    odbc.add(QStringLiteral("Password"), testservers::postgres().value(QStringLiteral("Password")));
+    QTest::newRow("ODBC to PostgreSQL") << QStringLiteral("ODBC") << odbc << postgres.ownSession << postgres.endSession
+                                        << postgres.driverId << testservers::postgres();
 }
 
 void FaultsTest::sessionEndedBetweenStatements()
 {
-    QFETCH(QString, kind);
-    // The shared servers serve here: only the window's own session is ended.
-    const dal::ParamList shared = kind == QStringLiteral("pg") ? testservers::postgres() : testservers::mariadb();
-    const Server &s = server(kind);
+    QFETCH(QString, driverId);
+    QFETCH(dal::ParamList, params);
+    QFETCH(QString, ownSession);
+    QFETCH(QString, endSession);
+    QFETCH(QString, sideDriverId);
+    QFETCH(dal::ParamList, sideParams);
+    const auto value = [&params](const char *name) { return params.value(QString::fromLatin1(name)); };
     Window w;
-    w.fillServerTab(s.driverId, shared.value(QStringLiteral("Server")), shared.value(QStringLiteral("Port")));
+    if (driverId == QStringLiteral("IB")) {
+        w.showTab("TabSheetInterbase");
+        w.set("edtInterbaseFileName", value("Database"));
+        w.set("edtInterbaseUser", value("User_Name"));
+        w.set("edtInterbasePassword", value("Password"));
+    } else if (driverId == QStringLiteral("ODBC")) {
+        w.showTab("TabSheetODBC");
+        w.form.findChild<QComboBox *>(QStringLiteral("edtODBCNome"))->setEditText(value("DataSource"));
+        w.set("edtODBCUser", value("User_Name"));
+        w.set("edtODBCPassword", value("Password"));
+    } else {
+        w.fillServerTab(driverId, value("Server"), value("Port"));
+    }
     w.form.actConnectDBExecute();
-    w.open(s.ownSession);
-    QCOMPARE(w.rows(), 1);
+    w.open(ownSession);
+    QVERIFY2(w.rows() == 1, qPrintable(w.lines().join(QLatin1Char('\n'))));
     const QString session = w.cell(0, 0);
 
-    auto side = openSide(s.driverId, shared);
-    execOn(*side, s.endSession.arg(session));
+    auto side = openSide(sideDriverId, sideParams);
+    execOn(*side, endSession.arg(session));
+    side.reset();
 
     // The next statement runs on a new session, and the window says nothing of the old one's end
     // because nothing was lost.
     const int mark = w.mark();
-    w.open(s.ownSession);
+    w.open(ownSession);
     const QStringList added = w.linesSince(mark);
     QVERIFY2(added.size() == 2 && added.last().startsWith(QStringLiteral("Sql aperto.")), qPrintable(added.join(QLatin1Char('\n'))));
     QCOMPARE(w.rows(), 1);
@@ -469,6 +578,7 @@ void FaultsTest::serverThatNeverAnswers_data()
     QTest::newRow("PostgreSQL") << QStringLiteral("PG");
     QTest::newRow("MariaDB") << QStringLiteral("MySQL");
     QTest::newRow("Firebird") << QStringLiteral("IB");
+    QTest::newRow("SQL Server through ODBC") << QStringLiteral("MSSQL");
 }
 
 void FaultsTest::serverThatNeverAnswers()
@@ -485,6 +595,12 @@ void FaultsTest::serverThatNeverAnswers()
         w.set("edtInterbaseFileName", QStringLiteral("127.0.0.1/%1:/var/tmp/nessuno.fdb").arg(port));
         w.set("edtInterbaseUser", QStringLiteral("SYSDBA"));
         w.set("edtInterbasePassword", QStringLiteral("masterkey"));
+    } else if (driverId == QStringLiteral("MSSQL")) {
+        w.showTab("TabSheetMSSQL");
+        w.set("edtMSSQLServer", QStringLiteral("127.0.0.1,%1").arg(port));
+        w.set("edtMSSQLdatabase", QStringLiteral("quillon"));
+        w.set("edtMSSQLUser", QStringLiteral("quillon"));
+        w.set("edtMSSQLPassword", QStringLiteral("quillon_pw"));
     } else {
         w.fillServerTab(driverId, QStringLiteral("127.0.0.1"), port);
     }
