@@ -644,11 +644,11 @@ void FaultsTest::cancelOnAFrozenServerLeavesTheWindowFree()
             pressReturnedWhileFrozen = true;
         }
         // A thaw already done from outside means the press was held until then.
-        QFile stat(QStringLiteral("%1/pg/data/postmaster.pid").arg(faultServersDir()));
-        if (stat.open(QIODevice::ReadOnly)) {
-            QFile state(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(stat.readLine().trimmed())));
+        QFile pidFile(QStringLiteral("%1/pg/data/postmaster.pid").arg(faultServersDir()));
+        if (pidFile.open(QIODevice::ReadOnly)) {
+            QFile state(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pidFile.readLine().trimmed())));
             pressReturnedWhileFrozen = pressReturnedWhileFrozen && state.open(QIODevice::ReadOnly)
-                                       && state.readAll().contains(") T ");
+                                       && state.readAll().contains(") T ");  // T: stopped
         }
         QVERIFY(faultServer(QStringLiteral("thaw"), s.kind));
     });
