@@ -1,6 +1,6 @@
 // Faults met on real servers, seen from the main window: a server killed while a statement runs,
-// a session ended behind the window's back, a server that accepts and never answers, a target disk
-// that is full or read-only. Each must leave the window usable, tell the user once, keep what was
+// a session ended behind the window's back, a server that accepts and never answers (at login, or
+// frozen while the user presses Cancel), a target disk that is full or read-only. Each must leave the window usable, tell the user once, keep what was
 // already on disk, and end within the connection kinds' timeouts.
 //
 // The servers killed here are private ones (scripts/fault-server.sh), never the shared test
