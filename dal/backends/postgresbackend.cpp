@@ -13,7 +13,9 @@
 #include <QTime>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace dal {
@@ -127,7 +129,8 @@ private:
     pg::Session m_session;
     CursorSlot m_slot;
     std::mutex m_cancelLock;
-    PGcancel *m_cancel = nullptr;
+    // Shared with any cancel request still under way, which may outlive the connection.
+    std::shared_ptr<PGcancel> m_cancel;
 };
 
 void PostgresBackend::open(const ConnectionSettings &settings)
@@ -188,7 +191,11 @@ void PostgresBackend::open(const ConnectionSettings &settings)
         throw;
     }
     std::lock_guard guard(m_cancelLock);
-    m_cancel = pq().getCancel(conn);
+    const pq::Api *api = m_session.api;
+    m_cancel = std::shared_ptr<PGcancel>(pq().getCancel(conn), [api](PGcancel *cancel) {
+        if (cancel)
+            api->freeCancel(cancel);
+    });
 }
 
 // Dates must come as ISO text. The server reports its DateStyle at login and after every change, so
@@ -211,9 +218,7 @@ void PostgresBackend::close()
         return;
     {
         std::lock_guard guard(m_cancelLock);
-        if (m_cancel)
-            pq().freeCancel(m_cancel);
-        m_cancel = nullptr;
+        m_cancel.reset();
     }
     pq().finish(m_session.conn);
     m_session.conn = nullptr;
@@ -240,7 +245,19 @@ void PostgresBackend::takeConnection()
 void PostgresBackend::cancel()
 {
     m_session.cancelRequested = true;
-    sendCancel();
+    // The request goes over a new connection and waits for the server to answer it; a server that
+    // has stopped answering would hold the window's thread for good, so it waits on a thread of its own.
+    std::shared_ptr<PGcancel> request;
+    {
+        std::lock_guard guard(m_cancelLock);
+        request = m_cancel;
+    }
+    if (!request)
+        return;
+    std::thread([api = m_session.api, request] {
+        char error[256];
+        api->cancel(request.get(), error, int(sizeof error));
+    }).detach();
 }
 
 void PostgresBackend::sendCancel()
@@ -249,7 +266,7 @@ void PostgresBackend::sendCancel()
     if (!m_cancel)
         return;
     char error[256];
-    pq().cancel(m_cancel, error, int(sizeof error));
+    pq().cancel(m_cancel.get(), error, int(sizeof error));
 }
 
 std::unique_ptr<Cursor> PostgresBackend::execute(const QString &sql)

@@ -1,6 +1,6 @@
 // Faults met on real servers, seen from the main window: a server killed while a statement runs,
-// a session ended behind the window's back, a server that accepts and never answers, a target disk
-// that is full or read-only. Each must leave the window usable, tell the user once, keep what was
+// a session ended behind the window's back, a server that accepts and never answers (at login, or
+// frozen while the user presses Cancel), a target disk that is full or read-only. Each must leave the window usable, tell the user once, keep what was
 // already on disk, and end within the connection kinds' timeouts.
 //
 // The servers killed here are private ones (scripts/fault-server.sh), never the shared test
@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
@@ -284,6 +285,7 @@ private slots:
     void sessionEndedBetweenStatements();
     void serverThatNeverAnswers_data();
     void serverThatNeverAnswers();
+    void cancelOnAFrozenServerLeavesTheWindowFree();
     void saveToAFullOrReadOnlyDisk_data();
     void saveToAFullOrReadOnlyDisk();
 
@@ -616,6 +618,47 @@ void FaultsTest::serverThatNeverAnswers()
     QVERIFY(!added.first().contains(QStringLiteral("quillon_pw")));
     QVERIFY(w.form.findChild<QAction *>(QStringLiteral("actConnectDB"))->isEnabled());
     QVERIFY(w.form.findChild<QAction *>(QStringLiteral("actOpenSQL"))->isEnabled());
+}
+
+void FaultsTest::cancelOnAFrozenServerLeavesTheWindowFree()
+{
+    // PostgreSQL's cancel request opens a connection of its own and waits for the server's answer.
+    const Server &s = postgres;
+    QVERIFY(restart(s.kind));
+    Window w;
+    w.connectTo(s);
+    QVERIFY(w.connection->connected());
+
+    // Cancel is pressed once the server stops answering; the test thaws it only after the press
+    // returns. Should the press block, a thaw from outside ends the wait and the test fails.
+    bool pressReturnedWhileFrozen = false;
+    WhenWorkingBoxShows cancel([&] {
+        QVERIFY(faultServer(QStringLiteral("freeze"), s.kind));
+        QProcess::startDetached(QStringLiteral("bash"),
+                                {QStringLiteral("-c"), QStringLiteral("sleep 30; '%1/scripts/fault-server.sh' thaw pg")
+                                                           .arg(testservers::sourceDir())});
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != ui::WorkingBox::boxName())
+                continue;
+            QTest::mouseClick(top->findChild<QPushButton *>(ui::WorkingBox::cancelButtonName()), Qt::LeftButton);
+            pressReturnedWhileFrozen = true;
+        }
+        // A thaw already done from outside means the press was held until then.
+        QFile pidFile(QStringLiteral("%1/pg/data/postmaster.pid").arg(faultServersDir()));
+        if (pidFile.open(QIODevice::ReadOnly)) {
+            QFile state(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pidFile.readLine().trimmed())));
+            pressReturnedWhileFrozen = pressReturnedWhileFrozen && state.open(QIODevice::ReadOnly)
+                                       && state.readAll().contains(") T ");  // T: stopped
+        }
+        QVERIFY(faultServer(QStringLiteral("thaw"), s.kind));
+    });
+    const int mark = w.mark();
+    w.open(s.sleep);
+    QVERIFY(cancel.fired);
+    QVERIFY2(pressReturnedWhileFrozen, "Cancel held the window until the server answered");
+    QCOMPARE(w.linesSince(mark), QStringList({QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Operation aborted"),
+                                              QStringLiteral("Sql NON aperto.")}));
+    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
 }
 
 void FaultsTest::saveToAFullOrReadOnlyDisk_data()
