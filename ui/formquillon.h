@@ -257,6 +257,7 @@ private:
     bool gridEditKey(QKeyEvent *event, bool inEditor);
     void showGridEditRefusal();
     void keepGridOnRow(int row);
+    void reselectGridCurrent();
     // Posts the buffered row; a failure is logged, shown, and leaves the grid on the row. True when
     // nothing is left pending.
     bool postGridEdit();

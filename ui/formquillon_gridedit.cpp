@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -181,6 +182,20 @@ void TFormQuillon::keepGridOnRow(int row)
     m_movingGridBack = false;
 }
 
+void TFormQuillon::reselectGridCurrent()
+{
+    // The key or click that tried to leave the row still selects its target once the handlers
+    // return; the selection goes back to the cell the grid stayed on right after. Called after
+    // any modal prompt, whose own event loop would run the timer too early.
+    QTimer::singleShot(0, DBGrid, [this] {
+        if (!DBGrid->currentIndex().isValid())
+            return;
+        DBGrid->selectionModel()->select(DBGrid->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        if (DBGrid->hasFocus())
+            reopenGridEditor();
+    });
+}
+
 bool TFormQuillon::postGridEdit()
 {
     m_gridDelegate->commitOpenEditor();
@@ -198,6 +213,7 @@ bool TFormQuillon::postGridEdit()
     // The row stays where the user can see it, with the values typed, to correct or cancel (Esc).
     keepGridOnRow(row);
     m_prompts->reportError(*failure);
+    reselectGridCurrent();
     return false;
 }
 
@@ -222,6 +238,7 @@ bool TFormQuillon::settleGridEdit()
         return true;
     }
     keepGridOnRow(row);
+    reselectGridCurrent();
     DBGrid->setFocus(Qt::OtherFocusReason);
     return false;
 }

@@ -76,8 +76,7 @@ void ResultGridModel::refreshEditRefusal()
 {
     QString refusal;
     if (m_readOnly)
-        refusal = QStringLiteral("La griglia è in sola lettura: la connessione è stata aperta con \"Read only\" "
-                                 "selezionato. Per modificare i dati togliere la spunta e connettersi di nuovo.");
+        refusal = QStringLiteral("Griglia in sola lettura: la connessione è aperta con \"Read only\" selezionato.");
     else if (!m_dataSet)
         refusal = QStringLiteral("La griglia non mostra alcun risultato da modificare.");
     else
