@@ -104,8 +104,9 @@ QByteArray readFile(const QString &path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // Byte 0: the column count (1 to 4) and whether the file writers run. Then the cells separated by
-    // 0x1F: first the field names, then the values row by row; a cell of one 0x1E byte is NULL.
+    // Byte 0: the column count (1 to 4) and, in its top three bits all set, that the file writers run.
+    // Then the cells separated by 0x1F: first the field names, then the values row by row; a cell of
+    // one 0x1E byte is NULL.
     if (size < 1)
         return 0;
     static const bool quiet = [] {
@@ -114,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     (void)quiet;
     const int columns = 1 + data[0] % 4;
-    const bool writeFiles = (data[0] & 0x80) != 0;
+    // Each writer reserves its multi-megabyte block per call, which the sanitizer maps and clears every
+    // time: the file writers run for one input in eight so the run keeps a useful pace.
+    const bool writeFiles = (data[0] & 0xE0) == 0xE0;
     const QList<QByteArrayView> cells = fuzz::fields(QByteArrayView(data + 1, qsizetype(size - 1)));
 
     MemorySource source;

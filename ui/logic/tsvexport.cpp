@@ -106,7 +106,9 @@ public:
     explicit ClipboardText(qsizetype estimatedUnits)
         : m_text(estimatedUnits, Qt::Uninitialized)
     {
-        m_block.reserve(BlockBytes + (BlockBytes >> 2));
+        // The estimate counts the UTF-8 bytes of the rows already there: copying a few rows takes a
+        // few bytes, not a whole block mapped and cleared for nothing.
+        m_block.reserve(std::min(std::size_t(estimatedUnits) + 1024, BlockBytes + (BlockBytes >> 2)));
     }
 
     std::string &block() { return m_block; }
