@@ -200,18 +200,29 @@ QString rowShapeRefusal(const QString &selectText)
     if (!tokenize(selectText, t))
         return {};
     int depth = 0;
+    // Between the top level's FROM and its next clause: a join there (even of a table with itself,
+    // which the origins cannot tell from one table) pairs rows, so a row of the result is not a row
+    // of the table.
+    bool inFromList = false;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const Token &tok = t.at(i);
         if (tok.isSymbol(QLatin1Char('('))) {
             ++depth;
         } else if (tok.isSymbol(QLatin1Char(')'))) {
             --depth;
-        } else if (depth == 0
-                   && ((tok.is("SELECT") && i + 1 < t.size() && t.at(i + 1).is("DISTINCT")) || tok.is("GROUP")
-                       || tok.is("HAVING") || tok.is("UNION") || tok.is("INTERSECT") || tok.is("EXCEPT")
-                       || tok.is("MINUS"))) {
+        } else if (depth != 0) {
+            continue;
+        } else if ((tok.is("SELECT") && i + 1 < t.size() && t.at(i + 1).is("DISTINCT")) || tok.is("GROUP")
+                   || tok.is("HAVING") || tok.is("UNION") || tok.is("INTERSECT") || tok.is("EXCEPT")
+                   || tok.is("MINUS")) {
             return QStringLiteral("Le righe del risultato non corrispondono una a una a righe della tabella "
                                   "(DISTINCT, GROUP BY o UNION): il risultato non è modificabile.");
+        } else if (tok.is("FROM")) {
+            inFromList = true;
+        } else if (inFromList && isClauseAfterFrom(tok)) {
+            inFromList = false;
+        } else if (inFromList && (tok.is("JOIN") || tok.isSymbol(QLatin1Char(',')))) {
+            return QStringLiteral("Il risultato unisce più tabelle, o più copie di una tabella: non è modificabile.");
         }
     }
     return {};

@@ -295,14 +295,15 @@ private slots:
         QCOMPARE(scalar("SELECT name FROM p WHERE id = 3"), QStringLiteral("it's; DROP TABLE p; --"));
     }
 
-    // SQLite names the stored column behind aliases, self-joins and subqueries, so those write to
-    // it; what the engine cannot trace to one column, or rows that are not table rows, are refused.
+    // SQLite names the stored column behind aliases and subqueries, so those write to it; what the
+    // engine cannot trace to one column, or rows that are not table rows (a join, even of a table
+    // with itself, whose columns all trace to that table), are refused.
     void updatePathFollowsTheColumnOrigins_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("refusal");  // a part of it; empty: the row is written
         QTest::newRow("alias") << "SELECT id AS other FROM p" << "";
-        QTest::newRow("self join") << "SELECT a.id FROM p a JOIN p b ON a.id = b.id" << "";
+        QTest::newRow("self join") << "SELECT a.id FROM p a JOIN p b ON a.id = b.id" << "più copie di una tabella";
         QTest::newRow("subquery") << "SELECT id FROM (SELECT id FROM p)" << "";
         QTest::newRow("view") << "SELECT id FROM pv" << "";
         QTest::newRow("expression") << "SELECT id + 1 FROM p" << "\"id + 1\" è calcolata";

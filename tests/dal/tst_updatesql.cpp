@@ -131,7 +131,12 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("refused");
         QTest::newRow("plain") << "SELECT id, name FROM t WHERE id > 1 ORDER BY name" << false;
-        QTest::newRow("join") << "SELECT t.id FROM t JOIN u ON u.id = t.id" << false;
+        QTest::newRow("join") << "SELECT t.id FROM t JOIN u ON u.id = t.id" << true;
+        QTest::newRow("self join") << "SELECT a.id, b.name FROM t a JOIN t b ON a.id = b.id" << true;
+        QTest::newRow("comma join") << "SELECT a.id FROM t a, t b WHERE a.id = b.id" << true;
+        QTest::newRow("join inside a derived table") << "SELECT id FROM (SELECT t.id FROM t JOIN u USING (id)) d" << false;
+        QTest::newRow("commas after the from list") << "SELECT id, name FROM t WHERE id IN (1, 2) ORDER BY id, name" << false;
+        QTest::newRow("from inside a function") << "SELECT EXTRACT(YEAR FROM d), id FROM t" << false;
         QTest::newRow("grouping inside a subquery") << "SELECT id FROM t WHERE id IN (SELECT id FROM u GROUP BY id)" << false;
         QTest::newRow("keyword inside a literal") << "SELECT id FROM t WHERE x = 'a UNION b'" << false;
         QTest::newRow("unreadable text") << "SELECT id FROM t WHERE x = $$it's$$ GROUP" << false;

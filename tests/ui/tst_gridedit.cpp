@@ -577,7 +577,7 @@ void GridEditTest::refusedEditingSaysWhy_data()
     QTest::newRow("Read only checked") << true << selectPeople << QStringLiteral("sola lettura");
     QTest::newRow("rows of no single table")
         << false << QStringLiteral("SELECT a.id, b.name FROM gridedit_people a JOIN gridedit_people b ON a.id = b.id")
-        << QStringLiteral("Impossibile scrivere");
+        << QStringLiteral("unisce più tabelle");
 }
 
 void GridEditTest::refusedEditingSaysWhy()
