@@ -8,6 +8,8 @@
 #include "fuzz/fuzzinput.h"
 #include "support/textutils.h"
 
+#include <QRegularExpression>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -71,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString escaped = text;
     escaped.replace(u'%', QLatin1String("%%"));
     FUZZ_CHECK(support::FormatSafe(escaped, {other}) == text);
-    // Arbitrary formats may fail, but must come back as text either way.
-    support::FormatSafe(text, {other, text});
+    // Arbitrary formats may fail, but must come back as text either way. A width is honoured to the
+    // letter, so "%333333333s" rightly builds a third of a billion blanks: widths stay short here.
+    static const QRegularExpression longNumber(QStringLiteral("[0-9]{5}"));
+    if (!text.contains(longNumber))
+        support::FormatSafe(text, {other, text});
     return 0;
 }
