@@ -13,9 +13,11 @@ QString braced(const QString &value)
 
 HostPort splitHostPort(const QString &server)
 {
-    static const QRegularExpression bracketed(QStringLiteral(R"(^\[([^\]]*)\][:,](\d+)$)"));
-    static const QRegularExpression plain(QStringLiteral(R"(^([^:,]*)[:,](\d+)$)"));
-    static const QRegularExpression comma(QStringLiteral(R"(^(.*),(\d+)$)"));
+    // \z, not $: a '$' also matches before a final line break, which would then be dropped from
+    // the server the user typed.
+    static const QRegularExpression bracketed(QStringLiteral(R"(^\[([^\]]*)\][:,](\d+)\z)"));
+    static const QRegularExpression plain(QStringLiteral(R"(^([^:,]*)[:,](\d+)\z)"));
+    static const QRegularExpression comma(QStringLiteral(R"(^(.*),(\d+)\z)"));
     for (const QRegularExpression *form : {&bracketed, &plain, &comma}) {
         const QRegularExpressionMatch match = form->match(server);
         if (match.hasMatch())

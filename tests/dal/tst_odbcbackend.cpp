@@ -149,6 +149,9 @@ private slots:
         QTest::newRow("named instance stays in the server")
             << mssql << QStringList{"Server=HOST\\SQLEXPRESS", "Database=d", "User_Name=u", "Password=p"}
             << "DRIVER={FreeTDS};SERVER={HOST\\SQLEXPRESS};DATABASE={d};UID={u};PWD={p};TDS_Version=7.4";
+        QTest::newRow("a line break after the port keeps the server whole")
+            << mssql << QStringList{"Server=db.local:1433\n", "Database=d", "User_Name=u", "Password=p"}
+            << "DRIVER={FreeTDS};SERVER={db.local:1433\n};DATABASE={d};UID={u};PWD={p};TDS_Version=7.4";
         QTest::newRow("bare IPv6 is all host")
             << mssql << QStringList{"Server=::1", "Database=d", "User_Name=u", "Password=p"}
             << "DRIVER={FreeTDS};SERVER={::1};DATABASE={d};UID={u};PWD={p};TDS_Version=7.4";
