@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -258,6 +259,9 @@ private:
     void showGridEditRefusal();
     void keepGridOnRow(int row);
     void reselectGridCurrent();
+    // Posts the pending row, if any (an untouched new row is dropped instead); the database's
+    // refusal, already logged, and the row it concerns when the post failed.
+    std::optional<QString> postPendingGridRow(int &row);
     // Posts the buffered row; a failure is logged, shown, and leaves the grid on the row. True when
     // nothing is left pending.
     bool postGridEdit();

@@ -196,20 +196,28 @@ void TFormQuillon::reselectGridCurrent()
     });
 }
 
-bool TFormQuillon::postGridEdit()
+std::optional<QString> TFormQuillon::postPendingGridRow(int &row)
 {
     m_gridDelegate->commitOpenEditor();
     if (!m_gridModel->hasPendingEdit())
-        return true;
+        return std::nullopt;
     if (m_gridModel->pendingIsUntouchedNewRow()) {
         m_gridModel->cancelEdit();
-        return true;
+        return std::nullopt;
     }
-    const int row = m_gridModel->pendingRow();
+    row = m_gridModel->pendingRow();
     const std::optional<QString> failure = m_gridModel->postEdit();
+    if (failure)
+        AddToLog(*failure);
+    return failure;
+}
+
+bool TFormQuillon::postGridEdit()
+{
+    int row = -1;
+    const std::optional<QString> failure = postPendingGridRow(row);
     if (!failure)
         return true;
-    AddToLog(*failure);
     // The row stays where the user can see it, with the values typed, to correct or cancel (Esc).
     keepGridOnRow(row);
     m_prompts->reportError(*failure);
@@ -219,18 +227,10 @@ bool TFormQuillon::postGridEdit()
 
 bool TFormQuillon::settleGridEdit()
 {
-    m_gridDelegate->commitOpenEditor();
-    if (!m_gridModel->hasPendingEdit())
-        return true;
-    if (m_gridModel->pendingIsUntouchedNewRow()) {
-        m_gridModel->cancelEdit();
-        return true;
-    }
-    const int row = m_gridModel->pendingRow();
-    const std::optional<QString> failure = m_gridModel->postEdit();
+    int row = -1;
+    const std::optional<QString> failure = postPendingGridRow(row);
     if (!failure)
         return true;
-    AddToLog(*failure);
     if (m_prompts->askYesNo(logic::questionTitle(), unpostedQuestion(*failure))) {
         m_gridDelegate->closeOpenEditor(false);
         m_gridModel->cancelEdit();
