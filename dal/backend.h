@@ -86,6 +86,15 @@ public:
     // One identifier quoted by the connected database's rules, the closing quote doubled inside.
     virtual QString quoteIdentifier(const QString &name) const = 0;
 
+    // Read only (a connection opened with TxOptions::readOnly): every statement on the link, the
+    // user's Open, the catalogue and the update path alike, runs under the engine's own read-only
+    // mode, so the database itself refuses any change whatever the text holds. Exec lowers that
+    // guard for the one statement it runs next; raising it again is tried right after, and every
+    // guarded call raises it first if it is still down, so an Exec that failed, was cancelled or
+    // lost the link never leaves the connection writable. Kinds without such a mode ignore both.
+    virtual void lowerReadOnlyGuard() {}
+    virtual void raiseReadOnlyGuard() {}
+
     // Transactions the layer starts itself (the update path); readOnly per TxOptions.
     virtual void beginTransaction(bool readOnly) = 0;
     virtual void commit() = 0;

@@ -31,7 +31,27 @@ void Query::execSQL()
     const bool autoReconnect = connection.options().resource.autoReconnect;
     const JobResult result = connection.run(
         [text, autoReconnect](Session &session, JobResult &r) {
-            std::unique_ptr<Cursor> cursor = session.withReconnect(autoReconnect, [&] { return session.backend().execute(text); });
+            // Exec writes even on a Read only connection: the guard is down for this one statement
+            // and back up as soon as it has run, whichever way it ended.
+            struct RaiseAgain
+            {
+                Session &session;
+                ~RaiseAgain()
+                {
+                    if (!session.isOpen())
+                        return;  // a reopened link comes back guarded
+                    try {
+                        session.backend().raiseReadOnlyGuard();
+                    } catch (const DbError &) {
+                        // The next guarded call raises it before it runs anything.
+                    }
+                }
+            } raiseAgain{session};
+            std::unique_ptr<Cursor> cursor = session.withReconnect(autoReconnect, [&] {
+                Backend &backend = session.backend();
+                backend.lowerReadOnlyGuard();
+                return backend.execute(text);
+            });
             r.rowsAffected = cursor->rowsAffected();
             session.retire(std::move(cursor));
         },

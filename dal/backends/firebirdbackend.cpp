@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include <unistd.h>
 
@@ -69,6 +70,8 @@ public:
     {
         close();
         m_format = settings.format;
+        m_guarded = settings.tx.readOnly;
+        m_exempt = false;
         ensureLockFolder();
 
         const QByteArray database = settings.params.value(QStringLiteral("Database")).toUtf8();
@@ -133,20 +136,27 @@ public:
 
     // Autocommit unless the layer (or the user's SET TRANSACTION) started a transaction: each
     // statement runs in a transaction of its own that commits when a command has run or when a
-    // select's rows are all read (or its cursor is dropped), and rolls back on an error. Statement
-    // transactions are always read-write: the read-only rule binds the layer's update path, not what
-    // the user executes.
+    // select's rows are all read (or its cursor is dropped), and rolls back on an error.
+    // Read only: every statement but Exec's runs in a read-only transaction of its own (isc_tpb_read),
+    // even while the user has a transaction open, and the engine refuses any change it would make,
+    // autonomous transactions and EXECUTE BLOCK included; SET TRANSACTION, which would start a
+    // writable one, is refused.
     std::unique_ptr<Cursor> execute(const QString &sql) override
     {
         requireOpen();
-        const bool autoCommit = !inTransaction();
+        const bool guarded = m_guarded && !std::exchange(m_exempt, false);
+        const bool autoCommit = guarded || !inTransaction();
         std::shared_ptr<Transaction> transaction =
-            autoCommit ? std::make_shared<Transaction>(m_attachment, false) : m_explicit;
+            autoCommit ? std::make_shared<Transaction>(m_attachment, guarded) : m_explicit;
         auto statement = std::make_unique<Statement>(m_attachment);
         statement->prepare(*transaction, sql);
 
         switch (statement->type()) {
         case isc_info_sql_stmt_start_trans:
+            if (guarded)
+                throw DbError(DbError::Kind::ReadOnly,
+                              QStringLiteral("Read only: SET TRANSACTION aprirebbe una transazione scrivibile. Nulla è "
+                                             "stato eseguito; per scrivere usa Exec."));
             startUserTransaction(sql);
             return std::make_unique<FirebirdCursor>(FieldList{}, 0);
         case isc_info_sql_stmt_commit:
@@ -179,12 +189,16 @@ public:
         return std::make_unique<FirebirdCursor>(fields, affected, std::move(row));
     }
 
+    void lowerReadOnlyGuard() override { m_exempt = m_guarded; }
+    void raiseReadOnlyGuard() override { m_exempt = false; }
+
     qint64 executeBound(const QString &sql, const QList<QVariant> &values) override
     {
         requireOpen();
+        m_exempt = false;
         const bool autoCommit = !inTransaction();
         std::shared_ptr<Transaction> transaction =
-            autoCommit ? std::make_shared<Transaction>(m_attachment, false) : m_explicit;
+            autoCommit ? std::make_shared<Transaction>(m_attachment, m_guarded) : m_explicit;
         Statement statement(m_attachment);
         statement.prepare(*transaction, sql);
         statement.bind(values, *transaction);
@@ -261,6 +275,8 @@ private:
     }
 
     bool inTransaction() const { return m_explicit && m_explicit->isActive(); }
+    bool m_guarded = false;  // opened with Read only
+    bool m_exempt = false;   // Exec's next statement runs in a writable transaction
 
     void startUserTransaction(const QString &sql)
     {

@@ -1,5 +1,6 @@
 #include "dal/backends/mariadbbackend.h"
 
+#include "dal/backends/blockstream.h"
 #include "dal/backends/mariadbsession.h"
 #include "dal/backends/mariadbstatement.h"
 #include "dal/backends/mariadbstream.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace dal {
 
@@ -71,6 +74,9 @@ public:
         return QLatin1Char('`') + inner + QLatin1Char('`');
     }
 
+    void lowerReadOnlyGuard() override;
+    void raiseReadOnlyGuard() override;
+
     void beginTransaction(bool readOnly) override;
     void commit() override;
     void rollback() override;
@@ -85,6 +91,16 @@ private:
     void sendSessionSetting();
     void finishSetting();
     QList<QStringList> lookup(const char *sql, const QList<QVariant> &values);
+    // The layer's own commands on a connection already taken, every result read; throws the first error.
+    void sessionCommands(const char *sql);
+    void ensureGuard();
+    void beginReadOnlyBlock(const QByteArray &text);
+    void endReadOnlyBlock();
+
+    bool m_guarded = false;  // opened with Read only
+    bool m_guardUp = false;  // the session's transactions start read-only
+    bool m_exempt = false;   // Exec's next statement runs with the guard down
+    bool m_inBlock = false;  // the user's text runs in the layer's read-only transaction
 
     QString m_libraryName;
     my::Session m_session;
@@ -145,6 +161,18 @@ void MariaDbBackend::open(const ConnectionSettings &settings)
         throw DbError(DbError::Kind::Connection, error);
     m_session.mysql = mysql;
     sendSessionSetting();
+    m_guarded = settings.tx.readOnly;
+    m_guardUp = false;
+    m_exempt = false;
+    m_inBlock = false;
+    if (m_guarded) {
+        try {
+            ensureGuard();
+        } catch (const DbError &) {
+            close();
+            throw;
+        }
+    }
     std::lock_guard guard(m_cancelLock);
     m_endpoint = endpoint;
     m_threadId = api().threadId(mysql);
@@ -228,22 +256,144 @@ void MariaDbBackend::killQuery()
 
 std::unique_ptr<Cursor> MariaDbBackend::execute(const QString &sql)
 {
+    const bool exempt = std::exchange(m_exempt, false);
     takeConnection();
     m_session.cancelRequested = false;
     const QByteArray text = sql.toUtf8();
+    const bool block = m_guarded && !exempt;
+    if (block)
+        beginReadOnlyBlock(text);
     // A lone statement can be stopped when its cursor is dropped; in a text of several, stopping one
     // would skip the statements after it.
     const bool interruptible = isSingleStatement(text, SqlDialect::MySQL);
-    if (api().realQuery(m_session.mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
-        throw m_session.lastError();
-    auto cursor = std::make_unique<StreamCursor>(std::make_unique<my::MariaDbStream>(m_session, interruptible), &m_slot);
+    if (api().realQuery(m_session.mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
+        const DbError error = m_session.lastError();
+        if (block)
+            endReadOnlyBlock();
+        throw error;
+    }
+    std::unique_ptr<ResultStream> stream = std::make_unique<my::MariaDbStream>(m_session, interruptible);
+    if (block)
+        stream = std::make_unique<BlockStream>(std::move(stream), [this] { endReadOnlyBlock(); });
+    auto cursor = std::make_unique<StreamCursor>(std::move(stream), &m_slot);
     cursor->start();
     return cursor;
+}
+
+namespace {
+
+// What the user's text may hold while Read only is checked: statements that read, and SET of
+// variables. Anything that could end the read-only transaction (COMMIT, START, every statement
+// with an implicit commit), turn the session's read-only mode off (SET ... TRANSACTION,
+// tx_read_only, SET STATEMENT), run statements the text does not show (CALL, PREPARE, EXECUTE)
+// or write a file on the server (INTO OUTFILE) is refused before anything is sent.
+QString readOnlyRefusal(const QStringList &words)
+{
+    static const QStringList reads{QStringLiteral("SELECT"), QStringLiteral("WITH"),    QStringLiteral("SHOW"),
+                                   QStringLiteral("DESCRIBE"), QStringLiteral("DESC"),  QStringLiteral("EXPLAIN"),
+                                   QStringLiteral("VALUES"), QStringLiteral("TABLE"),   QStringLiteral("HELP"),
+                                   QStringLiteral("DO"),     QStringLiteral("SET"),     QStringLiteral("USE")};
+    static const QStringList forbidden{QStringLiteral("TRANSACTION"),   QStringLiteral("TX_READ_ONLY"),
+                                       QStringLiteral("TRANSACTION_READ_ONLY"), QStringLiteral("AUTOCOMMIT"),
+                                       QStringLiteral("STATEMENT"),     QStringLiteral("OUTFILE"),
+                                       QStringLiteral("DUMPFILE"),      QStringLiteral("COMPLETION_TYPE")};
+    if (words.isEmpty())
+        return {};
+    if (!reads.contains(words.first()))
+        return words.first();
+    for (const QString &word : words) {
+        if (forbidden.contains(word))
+            return word;
+    }
+    return {};
+}
+
+} // namespace
+
+// Read only on MariaDB. The session's transactions start read-only, and the user's text runs in a
+// read-only transaction of the layer's own: the server refuses every change to any table,
+// InnoDB, MyISAM, Aria or temporary ("Cannot execute statement in a READ ONLY transaction"). A
+// stored function may switch the session's setting, but not the transaction already running;
+// the setting goes back on with the next block. What could leave the transaction is refused.
+void MariaDbBackend::beginReadOnlyBlock(const QByteArray &text)
+{
+    const std::optional<QList<QStringList>> statements = statementWords(text, SqlDialect::MySQL);
+    if (!statements)
+        throw DbError(DbError::Kind::ReadOnly,
+                      QStringLiteral("Read only: il testo ha un apice non chiuso e non si può stabilire che non "
+                                     "scriva. Nulla è stato eseguito."));
+    for (const QStringList &words : *statements) {
+        const QString refused = readOnlyRefusal(words);
+        if (!refused.isEmpty())
+            throw DbError(DbError::Kind::ReadOnly,
+                          QStringLiteral("Read only: %1 non è ammesso in sola lettura. Nulla è stato eseguito; per "
+                                         "scrivere usa Exec.")
+                              .arg(refused));
+    }
+    sessionCommands("SET SESSION TRANSACTION READ ONLY; START TRANSACTION READ ONLY");
+    m_guardUp = true;
+    m_inBlock = true;
+}
+
+void MariaDbBackend::endReadOnlyBlock()
+{
+    if (!std::exchange(m_inBlock, false) || !m_session.mysql)
+        return;
+    try {
+        sessionCommands("COMMIT");
+    } catch (const DbError &) {
+        // Nothing in the block can have written; a lost link shows at the next statement.
+    }
+}
+
+void MariaDbBackend::sessionCommands(const char *sql)
+{
+    finishSetting();
+    if (api().realQuery(m_session.mysql, sql, static_cast<unsigned long>(qstrlen(sql))) != 0)
+        throw m_session.lastError();
+    for (;;) {
+        if (MYSQL_RES *result = api().storeResult(m_session.mysql))
+            api().freeResult(result);
+        const int more = api().nextResult(m_session.mysql);
+        if (more > 0)
+            throw m_session.lastError();
+        if (more < 0)
+            return;
+    }
+}
+
+void MariaDbBackend::ensureGuard()
+{
+    if (!m_guarded || m_guardUp)
+        return;
+    sessionCommands("SET SESSION TRANSACTION READ ONLY");
+    m_guardUp = true;
+}
+
+void MariaDbBackend::lowerReadOnlyGuard()
+{
+    if (!m_guarded)
+        return;
+    takeConnection();
+    m_guardUp = false;
+    m_exempt = true;
+    sessionCommands("SET SESSION TRANSACTION READ WRITE");
+}
+
+void MariaDbBackend::raiseReadOnlyGuard()
+{
+    m_exempt = false;
+    if (!m_guarded)
+        return;
+    takeConnection();
+    m_guardUp = false;
+    ensureGuard();
 }
 
 qint64 MariaDbBackend::executeBound(const QString &sql, const QList<QVariant> &values)
 {
     takeConnection();
+    ensureGuard();
     m_session.cancelRequested = false;
     my::PreparedStatement statement(m_session, sql.toUtf8());
     statement.execute(values);
@@ -260,6 +410,7 @@ QList<QStringList> MariaDbBackend::lookup(const char *sql, const QList<QVariant>
 std::unique_ptr<Cursor> MariaDbBackend::tables()
 {
     takeConnection();
+    ensureGuard();
     const QList<QStringList> rows =
         lookup("SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES"
                " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')"
@@ -281,6 +432,7 @@ std::unique_ptr<Cursor> MariaDbBackend::tables()
 std::unique_ptr<Cursor> MariaDbBackend::fields(const QString &tableName)
 {
     takeConnection();
+    ensureGuard();
     static const char columnsOf[] =
         "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, DATA_TYPE, COLUMN_TYPE, IS_NULLABLE,"
         "       COLUMN_KEY, EXTRA, COLUMN_DEFAULT, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE"
@@ -339,6 +491,8 @@ void MariaDbBackend::command(const char *sql)
 
 void MariaDbBackend::beginTransaction(bool readOnly)
 {
+    takeConnection();
+    ensureGuard();
     command(readOnly ? "START TRANSACTION READ ONLY" : "START TRANSACTION");
 }
 
@@ -361,6 +515,10 @@ void MariaDbBackend::resetSession()
     if (api().resetConnection(m_session.mysql) != 0)
         throw m_session.lastError();
     sendSessionSetting();
+    m_guardUp = false;
+    m_exempt = false;
+    m_inBlock = false;
+    ensureGuard();
 }
 
 } // namespace

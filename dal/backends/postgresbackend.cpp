@@ -1,5 +1,6 @@
 #include "dal/backends/postgresbackend.h"
 
+#include "dal/backends/blockstream.h"
 #include "dal/backends/postgressession.h"
 #include "dal/backends/postgresstream.h"
 #include "dal/backends/postgrestypes.h"
@@ -13,9 +14,12 @@
 #include <QTime>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace dal {
@@ -111,6 +115,9 @@ public:
         return QLatin1Char('"') + inner + QLatin1Char('"');
     }
 
+    void lowerReadOnlyGuard() override;
+    void raiseReadOnlyGuard() override;
+
     void beginTransaction(bool readOnly) override;
     void commit() override;
     void rollback() override;
@@ -124,8 +131,18 @@ private:
     std::unique_ptr<Result> run(const char *sql, const std::vector<QByteArray> &params = {});
     void command(const char *sql);
     unsigned int findRelation(const QString &tableName);
+    // A command of the layer's own on a connection already taken; throws the server's error.
+    void sessionCommand(const char *sql);
+    void ensureGuard();
+    bool beginReadOnlyBlock(const QByteArray &text);
+    void endReadOnlyBlock();
 
     QString m_libraryName;
+    bool m_guarded = false;  // opened with Read only
+    bool m_guardUp = false;  // the session's transactions start read-only
+    bool m_exempt = false;   // Exec's next statement runs with the guard down
+    enum class Block { None, Own, Savepoint };
+    Block m_block = Block::None;
     pg::Session m_session;
     CursorSlot m_slot;
     std::mutex m_cancelLock;
@@ -190,6 +207,18 @@ void PostgresBackend::open(const ConnectionSettings &settings)
         close();
         throw;
     }
+    m_guarded = settings.tx.readOnly;
+    m_guardUp = false;
+    m_exempt = false;
+    m_block = Block::None;
+    if (m_guarded) {
+        try {
+            ensureGuard();
+        } catch (const DbError &) {
+            close();
+            throw;
+        }
+    }
     std::lock_guard guard(m_cancelLock);
     const pq::Api *api = m_session.api;
     m_cancel = std::shared_ptr<PGcancel>(pq().getCancel(conn), [api](PGcancel *cancel) {
@@ -214,6 +243,7 @@ void PostgresBackend::ensureIsoDates()
 void PostgresBackend::close()
 {
     m_slot.abandon();
+    m_block = Block::None;
     if (!m_session.conn)
         return;
     {
@@ -269,25 +299,148 @@ void PostgresBackend::sendCancel()
     pq().cancel(m_cancel.get(), error, int(sizeof error));
 }
 
+namespace {
+
+// Statements that end a transaction block: in the user's text they would end the read-only block
+// and let the statements after them write.
+bool endsTransaction(const QStringList &words)
+{
+    static const QStringList enders{QStringLiteral("COMMIT"), QStringLiteral("END"), QStringLiteral("ROLLBACK"),
+                                    QStringLiteral("ABORT"), QStringLiteral("RELEASE")};
+    if (words.isEmpty())
+        return false;
+    if (enders.contains(words.first()))
+        return true;
+    return words.first() == QLatin1String("PREPARE") && words.size() > 1 && words.at(1) == QLatin1String("TRANSACTION");
+}
+
+} // namespace
+
 std::unique_ptr<Cursor> PostgresBackend::execute(const QString &sql)
 {
+    const bool exempt = std::exchange(m_exempt, false);
     takeConnection();
+    if (!exempt)
+        ensureGuard();
     m_session.cancelRequested = false;
     const QByteArray text = sql.toUtf8();
     // Outside a transaction block a lone statement can be stopped when its cursor is dropped: only
     // that statement is lost. Inside one, an error would spoil the user's whole transaction.
     const bool interruptible = pq().transactionStatus(m_session.conn) == PQTRANS_IDLE
                                && isSingleStatement(text, SqlDialect::PostgreSQL);
+    const bool block = m_guarded && !exempt && beginReadOnlyBlock(text);
     if (!pq().sendQuery(m_session.conn, text.constData())) {
         DbError error = m_session.connectionError();
-        if (!m_session.linkBroken())
+        if (!m_session.linkBroken()) {
             error = DbError(DbError::Kind::Statement, error.message());
+            if (block)
+                endReadOnlyBlock();
+        }
         throw error;
     }
     pq().setSingleRowMode(m_session.conn);
-    auto cursor = std::make_unique<StreamCursor>(std::make_unique<pg::PostgresStream>(m_session, interruptible), &m_slot);
+    std::unique_ptr<ResultStream> stream = std::make_unique<pg::PostgresStream>(m_session, interruptible);
+    if (block)
+        stream = std::make_unique<BlockStream>(std::move(stream), [this] { endReadOnlyBlock(); });
+    auto cursor = std::make_unique<StreamCursor>(std::move(stream), &m_slot);
     cursor->start();
     return cursor;
+}
+
+// Read only on PostgreSQL. The session's transactions start read-only (its default, which the
+// server reports back whenever it changes), and the user's text runs inside a read-only block that
+// has already taken its snapshot: there, SET TRANSACTION READ WRITE and set_config() are refused,
+// and DO or CALL cannot commit, so not even a procedure can start a writable transaction. Only a
+// statement of the text that ends the block could; such a text is refused before it is sent.
+void PostgresBackend::ensureGuard()
+{
+    if (!m_guarded)
+        return;
+    const char *reported = pq().parameterStatus(m_session.conn, "default_transaction_read_only");
+    if (m_guardUp && (!reported || qstrcmp(reported, "on") == 0))
+        return;
+    sessionCommand("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+    m_guardUp = true;
+}
+
+bool PostgresBackend::beginReadOnlyBlock(const QByteArray &text)
+{
+    const std::optional<QList<QStringList>> statements = statementWords(text, SqlDialect::PostgreSQL);
+    if (!statements)
+        throw DbError(DbError::Kind::ReadOnly,
+                      QStringLiteral("Read only: il testo ha un apice o un $$ non chiuso e non si può stabilire che "
+                                     "non scriva. Nulla è stato eseguito."));
+    for (const QStringList &words : *statements) {
+        if (endsTransaction(words))
+            throw DbError(DbError::Kind::ReadOnly,
+                          QStringLiteral("Read only: %1 chiuderebbe la transazione in sola lettura. Nulla è stato "
+                                         "eseguito; per scrivere usa Exec.")
+                              .arg(words.first()));
+    }
+    switch (pq().transactionStatus(m_session.conn)) {
+    case PQTRANS_IDLE: {
+        // The SELECT takes the snapshot after which the block can no longer be made read-write.
+        Result begin(pq(), pq().exec(m_session.conn, "BEGIN READ ONLY; SELECT 1"));
+        if (begin.status() != PGRES_TUPLES_OK) {
+            const DbError error = begin.get() ? m_session.resultError(begin.get()) : m_session.connectionError();
+            if (pq().transactionStatus(m_session.conn) != PQTRANS_IDLE)
+                Result(pq(), pq().exec(m_session.conn, "ROLLBACK"));
+            throw error;
+        }
+        m_block = Block::Own;
+        return true;
+    }
+    case PQTRANS_INTRANS:
+        // A transaction the user began with Exec: read-only from a savepoint on, writable again
+        // once the savepoint is rolled back to.
+        sessionCommand("SAVEPOINT quillon_read_only; SET TRANSACTION READ ONLY");
+        m_block = Block::Savepoint;
+        return true;
+    default:
+        // A failed transaction runs nothing until the user ends it with Exec.
+        return false;
+    }
+}
+
+void PostgresBackend::endReadOnlyBlock()
+{
+    const Block block = std::exchange(m_block, Block::None);
+    if (!m_session.conn || block == Block::None)
+        return;
+    // COMMIT of a block that failed rolls it back; nothing in it can have written either way.
+    const char *end = block == Block::Own ? "COMMIT"
+                                          : "ROLLBACK TO SAVEPOINT quillon_read_only; RELEASE SAVEPOINT quillon_read_only";
+    Result(pq(), pq().exec(m_session.conn, end));
+}
+
+void PostgresBackend::sessionCommand(const char *sql)
+{
+    Result result(pq(), pq().exec(m_session.conn, sql));
+    if (result.status() != PGRES_COMMAND_OK) {
+        if (!result.get())
+            throw m_session.connectionError();
+        throw m_session.resultError(result.get());
+    }
+}
+
+void PostgresBackend::lowerReadOnlyGuard()
+{
+    if (!m_guarded)
+        return;
+    takeConnection();
+    m_guardUp = false;
+    m_exempt = true;
+    sessionCommand("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE");
+}
+
+void PostgresBackend::raiseReadOnlyGuard()
+{
+    m_exempt = false;
+    if (!m_guarded)
+        return;
+    takeConnection();
+    m_guardUp = false;
+    ensureGuard();
 }
 
 std::unique_ptr<Result> PostgresBackend::run(const char *sql, const std::vector<QByteArray> &params)
@@ -308,6 +461,7 @@ std::unique_ptr<Result> PostgresBackend::run(const char *sql, const std::vector<
 qint64 PostgresBackend::executeBound(const QString &sql, const QList<QVariant> &values)
 {
     takeConnection();
+    ensureGuard();
     m_session.cancelRequested = false;
     int markers = 0;
     const QByteArray text = numberedPlaceholders(sql.toUtf8(), &markers);
@@ -350,6 +504,7 @@ qint64 PostgresBackend::executeBound(const QString &sql, const QList<QVariant> &
 std::unique_ptr<Cursor> PostgresBackend::tables()
 {
     takeConnection();
+    ensureGuard();
     const auto result = run(
         "SELECT pg_catalog.current_database(), n.nspname, c.relname,"
         "       c.relowner = (SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname = current_user)"
@@ -395,6 +550,7 @@ unsigned int PostgresBackend::findRelation(const QString &tableName)
 std::unique_ptr<Cursor> PostgresBackend::fields(const QString &tableName)
 {
     takeConnection();
+    ensureGuard();
     auto cursor = std::make_unique<MemoryCursor>(fieldListFields());
     const unsigned int relation = findRelation(tableName);
     if (!relation)
@@ -463,6 +619,7 @@ void PostgresBackend::nameOrigins(FieldList &fields)
     if (oids.isEmpty())
         return;
     takeConnection();
+    ensureGuard();
     m_session.cancelRequested = false;
     const auto arrayText = [](const QStringList &items) {
         return (QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}')).toUtf8();
@@ -506,6 +663,8 @@ void PostgresBackend::command(const char *sql)
 
 void PostgresBackend::beginTransaction(bool readOnly)
 {
+    takeConnection();
+    ensureGuard();
     command(readOnly ? "BEGIN READ ONLY" : "BEGIN");
 }
 
@@ -528,6 +687,9 @@ void PostgresBackend::resetSession()
     command("ROLLBACK");
     command("DISCARD ALL");
     ensureIsoDates();
+    m_guardUp = false;
+    m_exempt = false;
+    ensureGuard();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <utility>
 
 // Why the sqlite3 library and not Qt's QSQLITE driver: values come out as the engine's own exact
 // text straight into the row store (no QVariant per cell, which costs several times the text),
@@ -342,6 +343,18 @@ public:
         }
         m_db = db;
         m_maxStringSize = settings.format.maxStringSize;
+        m_guarded = settings.tx.readOnly;
+        m_guardUp = false;
+        m_exempt = false;
+        if (m_guarded) {
+            sqlite3_set_authorizer(m_db, authorize, this);
+            try {
+                raiseGuard();
+            } catch (const DbError &) {
+                close();
+                throw;
+            }
+        }
     }
 
     void close() override
@@ -358,12 +371,34 @@ public:
 
     std::unique_ptr<Cursor> execute(const QString &sql) override
     {
+        if (!std::exchange(m_exempt, false))
+            ensureGuard();
         m_cancel->store(false);
         return std::make_unique<SqliteCursor>(m_db, sql, m_maxStringSize, m_cancel);
     }
 
+    // query_only is SQLite's own read-only switch for a connection: with it on, the engine refuses
+    // every statement that would write to any attached file ("attempt to write a readonly
+    // database"), whatever the text. The authorizer keeps the user's text from switching it off.
+    void lowerReadOnlyGuard() override
+    {
+        if (!m_guarded)
+            return;
+        m_guardUp = false;
+        m_exempt = true;
+        exec("PRAGMA query_only = 0");
+    }
+
+    void raiseReadOnlyGuard() override
+    {
+        m_exempt = false;
+        if (m_guarded)
+            raiseGuard();
+    }
+
     qint64 executeBound(const QString &sql, const QList<QVariant> &values) override
     {
+        ensureGuard();
         m_cancel->store(false);
         const QByteArray text = sql.toUtf8();
         Statement st(m_db, text.constData());
@@ -424,6 +459,7 @@ public:
     {
         // Ordinary tables of the main database: no views, no virtual or shadow tables, no
         // sqlite_ internals, nothing temporary.
+        ensureGuard();
         m_cancel->store(false);
         auto cursor = std::make_unique<MemoryCursor>(tableListFields());
         Statement st(m_db, "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
@@ -438,6 +474,7 @@ public:
 
     std::unique_ptr<Cursor> fields(const QString &tableName) override
     {
+        ensureGuard();
         m_cancel->store(false);
         auto cursor = std::make_unique<MemoryCursor>(fieldListFields());
         QString table = tableName;
@@ -507,9 +544,11 @@ public:
     void beginTransaction(bool readOnly) override
     {
         // Inside a transaction the user began with Exec, a savepoint nests where BEGIN would fail.
+        ensureGuard();
         m_savepoint = sqlite3_get_autocommit(m_db) == 0;
         exec(m_savepoint ? "SAVEPOINT quillon_write" : "BEGIN");
-        m_readOnlyTx = readOnly;
+        // A guarded connection is read-only already, and must stay so when the transaction ends.
+        m_readOnlyTx = readOnly && !m_guarded;
         if (readOnly) {
             try {
                 exec("PRAGMA query_only = 1");
@@ -537,6 +576,33 @@ public:
     }
 
 private:
+    static int authorize(void *self, int action, const char *name, const char *value, const char *, const char *)
+    {
+        const auto *backend = static_cast<const SqliteBackend *>(self);
+        if (action == SQLITE_PRAGMA && value && backend->m_guarded && !backend->m_exempt && name
+            && sqlite3_stricmp(name, "query_only") == 0 && !backend->m_settingGuard) {
+            return SQLITE_DENY;
+        }
+        return SQLITE_OK;
+    }
+
+    void ensureGuard()
+    {
+        m_exempt = false;
+        if (m_guarded && !m_guardUp)
+            raiseGuard();
+    }
+
+    void raiseGuard()
+    {
+        m_settingGuard = true;
+        const int rc = sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        m_settingGuard = false;
+        if (rc != SQLITE_OK)
+            throw sqliteError(m_db, rc);
+        m_guardUp = true;
+    }
+
     void exec(const char *sql)
     {
         m_cancel->store(false);
@@ -558,6 +624,10 @@ private:
     int m_maxStringSize = 8192;
     bool m_savepoint = false;
     bool m_readOnlyTx = false;
+    bool m_guarded = false;       // opened with Read only
+    bool m_guardUp = false;       // query_only is known to be on
+    bool m_exempt = false;        // Exec's next statement runs with the guard down
+    bool m_settingGuard = false;  // the layer itself is switching query_only
 };
 
 } // namespace

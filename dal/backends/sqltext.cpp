@@ -200,4 +200,98 @@ bool isSingleStatement(const QByteArray &sql, SqlDialect dialect)
     return true;
 }
 
+namespace {
+
+std::optional<QList<QStringList>> wordsOneReading(const QByteArray &sql, SqlDialect dialect, bool backslashes)
+{
+    const bool pg = dialect == SqlDialect::PostgreSQL;
+    const qsizetype n = sql.size();
+    QList<QStringList> statements{QStringList()};
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = sql.at(i);
+        const char next = i + 1 < n ? sql.at(i + 1) : '\0';
+        const bool lineComment = (c == '-' && next == '-'
+                                  && (pg || i + 2 >= n || sql.at(i + 2) == ' ' || sql.at(i + 2) == '\t'
+                                      || sql.at(i + 2) == '\n' || sql.at(i + 2) == '\r'))
+                                 || (!pg && c == '#');
+        if (lineComment) {
+            const qsizetype end = sql.indexOf('\n', i);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (c == '/' && next == '*') {
+            if (!pg && i + 2 < n && (sql.at(i + 2) == '!' || (sql.at(i + 2) == 'M' && i + 3 < n && sql.at(i + 3) == '!'))) {
+                // MariaDB runs what an executable comment holds: read it as code.
+                i += sql.at(i + 2) == '!' ? 3 : 4;
+                continue;
+            }
+            int depth = 1;
+            i += 2;
+            while (i < n && depth > 0) {
+                if (sql.at(i) == '*' && i + 1 < n && sql.at(i + 1) == '/') {
+                    --depth;
+                    i += 2;
+                } else if (pg && sql.at(i) == '/' && i + 1 < n && sql.at(i + 1) == '*') {
+                    ++depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
+            continue;
+        }
+        if (c == ';') {
+            if (!statements.last().isEmpty())
+                statements.append(QStringList());
+            ++i;
+            continue;
+        }
+        if (c == '\'' || c == '"' || (!pg && c == '`')) {
+            const qsizetype end = skipQuoted(sql, i, backslashes && c != '`');
+            if (end < 0)
+                return std::nullopt;
+            i = end;
+            continue;
+        }
+        if (pg && c == '$' && (i == 0 || !isIdentifierChar(sql.at(i - 1)))) {
+            qsizetype j = i + 1;
+            while (j < n && isIdentifierChar(sql.at(j)) && !(j == i + 1 && sql.at(j) >= '0' && sql.at(j) <= '9'))
+                ++j;
+            if (j < n && sql.at(j) == '$') {
+                const QByteArray tag = sql.mid(i, j - i + 1);
+                const qsizetype close = sql.indexOf(tag, j + 1);
+                if (close < 0)
+                    return std::nullopt;
+                i = close + tag.size();
+                continue;
+            }
+        }
+        if (isIdentifierChar(c) || c == '$') {
+            qsizetype j = i;
+            while (j < n && (isIdentifierChar(sql.at(j)) || sql.at(j) == '$'))
+                ++j;
+            statements.last().append(QString::fromUtf8(sql.mid(i, j - i)).toUpper());
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    if (statements.last().isEmpty())
+        statements.removeLast();
+    return statements;
+}
+
+} // namespace
+
+std::optional<QList<QStringList>> statementWords(const QByteArray &sql, SqlDialect dialect)
+{
+    std::optional<QList<QStringList>> plain = wordsOneReading(sql, dialect, false);
+    const std::optional<QList<QStringList>> escaped = wordsOneReading(sql, dialect, true);
+    if (!plain || !escaped)
+        return std::nullopt;
+    plain->append(*escaped);
+    return plain;
+}
+
 } // namespace dal

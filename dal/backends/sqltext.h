@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <optional>
 
 namespace dal {
 
@@ -20,5 +23,13 @@ enum class SqlDialect { PostgreSQL, MySQL };
 // True when the text holds one statement: no semicolon outside quotes and comments is followed by
 // anything but blanks and comments. When unsure (an unterminated quote) it says false.
 bool isSingleStatement(const QByteArray &sql, SqlDialect dialect);
+
+// The words of each statement of the text, outside quotes and comments, upper-cased, in order
+// ("SET SESSION TRANSACTION READ ONLY" gives SET, SESSION, TRANSACTION, READ, ONLY; "@@tx_read_only"
+// gives TX_READ_ONLY). The text is read both with and without backslash escapes in quoted strings,
+// since the server's setting may say either, and the statements of the two readings are joined, so
+// a word the server could see as code is never missed; MySQL's executable comments count as code.
+// nullopt when a quote or a dollar quote never closes.
+std::optional<QList<QStringList>> statementWords(const QByteArray &sql, SqlDialect dialect);
 
 } // namespace dal
