@@ -5,6 +5,7 @@
 #include "dal/backends/mariadbstatement.h"
 #include "dal/backends/mariadbstream.h"
 #include "dal/backends/mariadbtypes.h"
+#include "dal/backends/readonlytext.h"
 #include "dal/backends/servermessage.h"
 #include "dal/backends/sqltext.h"
 #include "dal/memorycursor.h"
@@ -280,36 +281,6 @@ std::unique_ptr<Cursor> MariaDbBackend::execute(const QString &sql)
     return cursor;
 }
 
-namespace {
-
-// What the user's text may hold while Read only is checked: statements that read, and SET of
-// variables. Anything that could end the read-only transaction (COMMIT, START, every statement
-// with an implicit commit), turn the session's read-only mode off (SET ... TRANSACTION,
-// tx_read_only, SET STATEMENT), run statements the text does not show (CALL, PREPARE, EXECUTE)
-// or write a file on the server (INTO OUTFILE) is refused before anything is sent.
-QString readOnlyRefusal(const QStringList &words)
-{
-    static const QStringList reads{QStringLiteral("SELECT"), QStringLiteral("WITH"),    QStringLiteral("SHOW"),
-                                   QStringLiteral("DESCRIBE"), QStringLiteral("DESC"),  QStringLiteral("EXPLAIN"),
-                                   QStringLiteral("VALUES"), QStringLiteral("TABLE"),   QStringLiteral("HELP"),
-                                   QStringLiteral("DO"),     QStringLiteral("SET"),     QStringLiteral("USE")};
-    static const QStringList forbidden{QStringLiteral("TRANSACTION"),   QStringLiteral("TX_READ_ONLY"),
-                                       QStringLiteral("TRANSACTION_READ_ONLY"), QStringLiteral("AUTOCOMMIT"),
-                                       QStringLiteral("STATEMENT"),     QStringLiteral("OUTFILE"),
-                                       QStringLiteral("DUMPFILE"),      QStringLiteral("COMPLETION_TYPE")};
-    if (words.isEmpty())
-        return {};
-    if (!reads.contains(words.first()))
-        return words.first();
-    for (const QString &word : words) {
-        if (forbidden.contains(word))
-            return word;
-    }
-    return {};
-}
-
-} // namespace
-
 // Read only on MariaDB. The session's transactions start read-only, and the user's text runs in a
 // read-only transaction of the layer's own: the server refuses every change to any table,
 // InnoDB, MyISAM, Aria or temporary ("Cannot execute statement in a READ ONLY transaction"). A
@@ -317,19 +288,14 @@ QString readOnlyRefusal(const QStringList &words)
 // the setting goes back on with the next block. What could leave the transaction is refused.
 void MariaDbBackend::beginReadOnlyBlock(const QByteArray &text)
 {
-    const std::optional<QList<QStringList>> statements = statementWords(text, SqlDialect::MySQL);
-    if (!statements)
-        throw DbError(DbError::Kind::ReadOnly,
-                      QStringLiteral("Read only: il testo ha un apice non chiuso e non si può stabilire che non "
-                                     "scriva. Nulla è stato eseguito."));
-    for (const QStringList &words : *statements) {
-        const QString refused = readOnlyRefusal(words);
-        if (!refused.isEmpty())
-            throw DbError(DbError::Kind::ReadOnly,
-                          QStringLiteral("Read only: %1 non è ammesso in sola lettura. Nulla è stato eseguito; per "
-                                         "scrivere usa Exec.")
-                              .arg(refused));
-    }
+    const QString refusal = mariaDbReadOnlyRefusal(text);
+    if (!refusal.isEmpty())
+        throw DbError(DbError::Kind::ReadOnly, refusal);
+    finishSetting();
+    // START TRANSACTION would commit a transaction the user began with Exec, and that one cannot
+    // be made read-only half-way: Open waits until the user has ended it.
+    if (m_session.mysql->server_status & SERVER_STATUS_IN_TRANS)
+        throw DbError(DbError::Kind::ReadOnly, readOnlyOpenTransactionText());
     sessionCommands("SET SESSION TRANSACTION READ ONLY; START TRANSACTION READ ONLY");
     m_guardUp = true;
     m_inBlock = true;

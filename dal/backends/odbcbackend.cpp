@@ -4,12 +4,14 @@
 #include "dal/backends/odbcconnectionstring.h"
 #include "dal/backends/odbcstatement.h"
 #include "dal/backends/outputcapture.h"
+#include "dal/backends/readonlytext.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTime>
 
+#include <utility>
 #include <vector>
 
 namespace dal {
@@ -104,12 +106,12 @@ public:
 
     std::unique_ptr<Cursor> tables() override
     {
-        ensureOpen();
+        prepareGuarded();
         return guarded([&] { return tableList(m_link); });
     }
     std::unique_ptr<Cursor> fields(const QString &tableName) override
     {
-        ensureOpen();
+        prepareGuarded();
         return guarded([&] { return fieldList(m_link, tableName, m_searchEscape); });
     }
 
@@ -120,13 +122,26 @@ public:
         return m_quoteOpen + inner + m_quoteClose;
     }
 
+    void lowerReadOnlyGuard() override;
+    void raiseReadOnlyGuard() override;
+
     void beginTransaction(bool readOnly) override;
     void commit() override { endTransaction(SQL_COMMIT); }
     void rollback() override { endTransaction(SQL_ROLLBACK); }
 
 private:
     void endTransaction(SQLSMALLINT completion);
+    // The layer's own statement, run to its end past the read-only guard.
     void run(const QString &sql);
+    QString firstValue(const QString &sql);
+    std::unique_ptr<Cursor> executeText(const QString &sql);
+    enum class Engine { Other, PostgreSQL, MariaDB, SQLite };
+    Engine engine() const;
+    // Every statement but Exec's passes here first: the guard up, any earlier block ended.
+    void prepareGuarded();
+    void ensureGuard();
+    void beginReadOnlyBlock(const QString &sql);
+    void endReadOnlyBlock();
     void ensureOpen() const
     {
         if (!isOpen())
@@ -162,6 +177,11 @@ private:
     bool m_sqliteDriver = false;
     bool m_inTransaction = false;
     bool m_queryOnly = false;  // PRAGMA query_only is on for a read-only transaction
+    bool m_guarded = false;    // opened with Read only
+    bool m_guardUp = false;    // the engine's session read-only mode is known to be on
+    bool m_exempt = false;     // Exec's next statement runs with the guard down
+    enum class Block { None, Own, Savepoint };
+    Block m_block = Block::None;  // the user's text runs in the layer's read-only transaction
 };
 
 void OdbcBackend::open(const ConnectionSettings &settings)
@@ -267,6 +287,149 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     }
     // mdbtools answers SQLGetInfo with bytes that are not text; it takes table names literally.
     m_searchEscape = m_flavor == OdbcFlavor::Access ? QString() : infoText(SQL_SEARCH_PATTERN_ESCAPE).left(1);
+
+    // mdbtools never writes, so there is nothing to guard.
+    m_guarded = settings.tx.readOnly && m_flavor != OdbcFlavor::Access;
+    m_guardUp = false;
+    m_exempt = false;
+    m_block = Block::None;
+    if (m_guarded) {
+        // The standard attribute, for a driver that honours it. Measured with unixODBC 2.3.11:
+        // psqlodbc 13.02 accepts it, MariaDB Connector/ODBC 3.1.15 and sqliteodbc 0.9998 answer
+        // with a warning, and all three read it back as read-write and let every write through;
+        // hence the engine's own session statement below wherever the engine is known.
+        setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_ONLY);
+        try {
+            ensureGuard();
+        } catch (const DbError &) {
+            close();
+            throw;
+        }
+    }
+}
+
+OdbcBackend::Engine OdbcBackend::engine() const
+{
+    if (m_sqliteDriver)
+        return Engine::SQLite;
+    const QString dbms = m_dbmsName.toUpper();
+    if (dbms.contains(QLatin1String("POSTGRES")))
+        return Engine::PostgreSQL;
+    if (dbms.contains(QLatin1String("MYSQL")) || dbms.contains(QLatin1String("MARIADB")))
+        return Engine::MariaDB;
+    return Engine::Other;
+}
+
+// Read only through ODBC: the engine's own read-only mode, as the native kinds use it. PostgreSQL
+// and MariaDB: the session's transactions start read-only and the user's text runs inside a
+// read-only transaction of the layer's own (PostgreSQL: a savepoint made read-only inside a
+// transaction the user began with Exec); SQLite: query_only. Texts that could leave that mode are
+// refused (readonlytext.h). Another engine (SQL Server through FreeTDS, an unknown data source)
+// has only the driver's SQL_ATTR_ACCESS_MODE, which T-SQL has no statement to back.
+void OdbcBackend::ensureGuard()
+{
+    if (!m_guarded || m_guardUp)
+        return;
+    switch (engine()) {
+    case Engine::PostgreSQL: run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")); break;
+    case Engine::MariaDB: run(QStringLiteral("SET SESSION TRANSACTION READ ONLY")); break;
+    case Engine::SQLite: run(QStringLiteral("PRAGMA query_only=1")); break;
+    case Engine::Other: break;
+    }
+    m_guardUp = true;
+}
+
+void OdbcBackend::prepareGuarded()
+{
+    ensureOpen();
+    m_exempt = false;
+    endReadOnlyBlock();
+    ensureGuard();
+}
+
+void OdbcBackend::beginReadOnlyBlock(const QString &sql)
+{
+    QString refusal;
+    const QByteArray text = sql.toUtf8();
+    switch (engine()) {
+    case Engine::PostgreSQL: refusal = postgresReadOnlyRefusal(text); break;
+    case Engine::MariaDB: refusal = mariaDbReadOnlyRefusal(text); break;
+    case Engine::SQLite: refusal = sqliteReadOnlyRefusal(text); break;
+    case Engine::Other: break;
+    }
+    if (!refusal.isEmpty())
+        throw DbError(DbError::Kind::ReadOnly, refusal);
+    if (m_inTransaction)
+        return;  // the layer's own transaction, read-only already
+    if (engine() == Engine::PostgreSQL) {
+        bool inUserTransaction = true;
+        try {
+            run(QStringLiteral("SAVEPOINT quillon_read_only"));
+        } catch (const DbError &error) {
+            if (error.kind() == DbError::Kind::Connection)
+                throw;
+            inUserTransaction = false;  // "can only be used in transaction blocks"
+        }
+        if (inUserTransaction) {
+            m_block = Block::Savepoint;
+            run(QStringLiteral("SET TRANSACTION READ ONLY"));
+        } else {
+            run(QStringLiteral("BEGIN READ ONLY"));
+            m_block = Block::Own;
+            // The snapshot taken here keeps SET TRANSACTION READ WRITE from working in the block.
+            run(QStringLiteral("SELECT 1"));
+        }
+    } else if (engine() == Engine::MariaDB) {
+        if (firstValue(QStringLiteral("SELECT @@in_transaction")) != QLatin1String("0"))
+            throw DbError(DbError::Kind::ReadOnly, readOnlyOpenTransactionText());
+        run(QStringLiteral("START TRANSACTION READ ONLY"));
+        m_block = Block::Own;
+    }
+}
+
+void OdbcBackend::endReadOnlyBlock()
+{
+    const Block block = std::exchange(m_block, Block::None);
+    if (block == Block::None || !isOpen())
+        return;
+    try {
+        if (block == Block::Own) {
+            run(QStringLiteral("COMMIT"));
+        } else {
+            run(QStringLiteral("ROLLBACK TO SAVEPOINT quillon_read_only"));
+            run(QStringLiteral("RELEASE SAVEPOINT quillon_read_only"));
+        }
+    } catch (const DbError &) {
+        // Nothing in the block can have written; a lost link shows at the next statement.
+    }
+}
+
+void OdbcBackend::lowerReadOnlyGuard()
+{
+    if (!m_guarded)
+        return;
+    ensureOpen();
+    endReadOnlyBlock();
+    m_guardUp = false;
+    m_exempt = true;
+    setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_WRITE);
+    switch (engine()) {
+    case Engine::PostgreSQL: run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE")); break;
+    case Engine::MariaDB: run(QStringLiteral("SET SESSION TRANSACTION READ WRITE")); break;
+    case Engine::SQLite: run(QStringLiteral("PRAGMA query_only=0")); break;
+    case Engine::Other: break;
+    }
+}
+
+void OdbcBackend::raiseReadOnlyGuard()
+{
+    m_exempt = false;
+    if (!m_guarded || !isOpen())
+        return;
+    endReadOnlyBlock();
+    setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_ONLY);
+    m_guardUp = false;
+    ensureGuard();
 }
 
 void OdbcBackend::close()
@@ -289,6 +452,7 @@ void OdbcBackend::close()
     }
     m_inTransaction = false;
     m_queryOnly = false;
+    m_block = Block::None;
 }
 
 QString OdbcBackend::infoText(SQLUSMALLINT infoType) const
@@ -357,6 +521,22 @@ DbError OdbcBackend::accessError(const DbError &driverError, const QString &sql,
 std::unique_ptr<Cursor> OdbcBackend::execute(const QString &sql)
 {
     ensureOpen();
+    const bool exempt = std::exchange(m_exempt, false);
+    if (exempt || !m_guarded)
+        return executeText(sql);
+    prepareGuarded();
+    beginReadOnlyBlock(sql);
+    try {
+        return executeText(sql);
+    } catch (const DbError &) {
+        endReadOnlyBlock();
+        throw;
+    }
+}
+
+std::unique_ptr<Cursor> OdbcBackend::executeText(const QString &sql)
+{
+    ensureOpen();
     return guarded([&]() -> std::unique_ptr<Cursor> {
         auto statement = std::make_unique<Statement>(m_link);
         SQLRETURN rc;
@@ -390,7 +570,7 @@ std::unique_ptr<Cursor> OdbcBackend::execute(const QString &sql)
 
 qint64 OdbcBackend::executeBound(const QString &sql, const QList<QVariant> &values)
 {
-    ensureOpen();
+    prepareGuarded();
     return guarded([&]() -> qint64 {
         Statement statement(m_link);
         const QByteArray utf8Sql = sql.toUtf8();
@@ -493,7 +673,7 @@ qint64 OdbcBackend::executeBound(const QString &sql, const QList<QVariant> &valu
 
 void OdbcBackend::beginTransaction(bool readOnly)
 {
-    ensureOpen();
+    prepareGuarded();
     if (m_inTransaction)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Una transazione è già aperta."));
     if (m_flavor == OdbcFlavor::Access) {
@@ -519,7 +699,7 @@ void OdbcBackend::beginTransaction(bool readOnly)
         if (dbms.contains(QLatin1String("MYSQL")) || dbms.contains(QLatin1String("MARIADB"))
             || dbms.contains(QLatin1String("POSTGRES")))
             statement = QStringLiteral("SET TRANSACTION READ ONLY");
-        else if (m_sqliteDriver)
+        else if (m_sqliteDriver && !m_guarded)  // a guarded connection has query_only on for good
             statement = QStringLiteral("PRAGMA query_only=1");
         if (!statement.isEmpty()) {
             try {
@@ -533,9 +713,19 @@ void OdbcBackend::beginTransaction(bool readOnly)
     }
 }
 
+QString OdbcBackend::firstValue(const QString &sql)
+{
+    std::unique_ptr<Cursor> cursor = executeText(sql);
+    RowStore rows;
+    rows.reset(cursor->fields());
+    if (!cursor->hasResultSet() || cursor->fetch(rows, 1) < 1)
+        return {};
+    return rows.text(0, 0);
+}
+
 void OdbcBackend::run(const QString &sql)
 {
-    std::unique_ptr<Cursor> cursor = execute(sql);
+    std::unique_ptr<Cursor> cursor = executeText(sql);
     if (cursor->hasResultSet()) {
         RowStore rows;
         rows.reset(cursor->fields());
@@ -561,7 +751,7 @@ void OdbcBackend::endTransaction(SQLSMALLINT completion)
     }
     m_inTransaction = false;
     SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-    setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_WRITE);
+    setConnectAttr(SQL_ATTR_ACCESS_MODE, m_guarded ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE);
     if (m_queryOnly) {
         // Left on, the switch would refuse every later write on this connection.
         run(QStringLiteral("PRAGMA query_only=0"));

@@ -4,6 +4,7 @@
 #include "dal/backends/postgressession.h"
 #include "dal/backends/postgresstream.h"
 #include "dal/backends/postgrestypes.h"
+#include "dal/backends/readonlytext.h"
 #include "dal/backends/servermessage.h"
 #include "dal/backends/sqltext.h"
 #include "dal/memorycursor.h"
@@ -299,23 +300,6 @@ void PostgresBackend::sendCancel()
     pq().cancel(m_cancel.get(), error, int(sizeof error));
 }
 
-namespace {
-
-// Statements that end a transaction block: in the user's text they would end the read-only block
-// and let the statements after them write.
-bool endsTransaction(const QStringList &words)
-{
-    static const QStringList enders{QStringLiteral("COMMIT"), QStringLiteral("END"), QStringLiteral("ROLLBACK"),
-                                    QStringLiteral("ABORT"), QStringLiteral("RELEASE")};
-    if (words.isEmpty())
-        return false;
-    if (enders.contains(words.first()))
-        return true;
-    return words.first() == QLatin1String("PREPARE") && words.size() > 1 && words.at(1) == QLatin1String("TRANSACTION");
-}
-
-} // namespace
-
 std::unique_ptr<Cursor> PostgresBackend::execute(const QString &sql)
 {
     const bool exempt = std::exchange(m_exempt, false);
@@ -365,18 +349,9 @@ void PostgresBackend::ensureGuard()
 
 bool PostgresBackend::beginReadOnlyBlock(const QByteArray &text)
 {
-    const std::optional<QList<QStringList>> statements = statementWords(text, SqlDialect::PostgreSQL);
-    if (!statements)
-        throw DbError(DbError::Kind::ReadOnly,
-                      QStringLiteral("Read only: il testo ha un apice o un $$ non chiuso e non si può stabilire che "
-                                     "non scriva. Nulla è stato eseguito."));
-    for (const QStringList &words : *statements) {
-        if (endsTransaction(words))
-            throw DbError(DbError::Kind::ReadOnly,
-                          QStringLiteral("Read only: %1 chiuderebbe la transazione in sola lettura. Nulla è stato "
-                                         "eseguito; per scrivere usa Exec.")
-                              .arg(words.first()));
-    }
+    const QString refusal = postgresReadOnlyRefusal(text);
+    if (!refusal.isEmpty())
+        throw DbError(DbError::Kind::ReadOnly, refusal);
     switch (pq().transactionStatus(m_session.conn)) {
     case PQTRANS_IDLE: {
         // The SELECT takes the snapshot after which the block can no longer be made read-write.

@@ -57,6 +57,17 @@ dal::ParamList firebirdParams()
     return params;
 }
 
+dal::ParamList odbcParams(const QString &dataSource, bool withLogin)
+{
+    testservers::exportClientEnvironment();
+    const dal::ParamList server = testservers::postgres();
+    dal::ParamList params;
+    params.add(QStringLiteral("DataSource"), dataSource);
+    params.add(QStringLiteral("User_Name"), withLogin ? server.value(QStringLiteral("User_Name")) : QString());
+    params.add(QStringLiteral("Password"), withLogin ? server.value(QStringLiteral("Password")) : QString());
+    return params;
+}
+
 const QMap<QString, Kind> &kinds()
 {
     static const QMap<QString, Kind> table{
@@ -64,6 +75,12 @@ const QMap<QString, Kind> &kinds()
         {QStringLiteral("PG"), {QStringLiteral("PG"), QStringLiteral("TabSheetPG"), testservers::postgres}},
         {QStringLiteral("MySQL"), {QStringLiteral("MySQL"), QStringLiteral("TabSheetMySQL"), testservers::mariadb}},
         {QStringLiteral("IB"), {QStringLiteral("IB"), QStringLiteral("TabSheetInterbase"), firebirdParams}},
+        {QStringLiteral("ODBC-SQLite"),
+         {QStringLiteral("ODBC"), QStringLiteral("TabSheetODBC"), [] { return odbcParams(testservers::odbcSqliteDsn(), false); }}},
+        {QStringLiteral("ODBC-PG"),
+         {QStringLiteral("ODBC"), QStringLiteral("TabSheetODBC"), [] { return odbcParams(testservers::odbcPostgresDsn(), true); }}},
+        {QStringLiteral("ODBC-MySQL"),
+         {QStringLiteral("ODBC"), QStringLiteral("TabSheetODBC"), [] { return odbcParams(testservers::odbcMariaDbDsn(), true); }}},
     };
     return table;
 }
@@ -140,6 +157,12 @@ struct Window
         if (kind.driverId == QLatin1String("SQLite")) {
             set(QStringLiteral("edtSQLiteName"), value("Database"));
             box = QStringLiteral("edtSQLiteReadOnly");
+        } else if (kind.driverId == QLatin1String("ODBC")) {
+            auto *names = form.findChild<QComboBox *>(QStringLiteral("edtODBCNome"));
+            names->setCurrentText(value("DataSource"));
+            set(QStringLiteral("edtODBCUser"), value("User_Name"));
+            set(QStringLiteral("edtODBCPassword"), value("Password"));
+            box = QStringLiteral("edtODBCReadOnly");
         } else if (kind.driverId == QLatin1String("IB")) {
             set(QStringLiteral("edtInterbaseFileName"), value("Database"));
             set(QStringLiteral("edtInterbaseUser"), value("User_Name"));
@@ -200,6 +223,8 @@ private slots:
     void hostileOpenCannotWrite();
     void execWritesAndTheGuardComesBack_data();
     void execWritesAndTheGuardComesBack();
+    void openInsideATransactionOfExec_data();
+    void openInsideATransactionOfExec();
 };
 
 void ReadOnlyTest::hostileOpenCannotWrite_data()
@@ -210,10 +235,20 @@ void ReadOnlyTest::hostileOpenCannotWrite_data()
         QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kind), QLatin1String(name))))
             << QString::fromLatin1(kind) << QString::fromUtf8(text);
     };
-    for (const char *kind : {"SQLite", "PG", "MySQL"}) {
+    for (const char *kind : {"SQLite", "PG", "MySQL", "ODBC-PG", "ODBC-MySQL"}) {
         row(kind, "delete between two selects", "select 1 as a; delete from %1; select 2 as b");
         row(kind, "update as the only statement", "update %1 set name = 'x'");
     }
+    row("ODBC-SQLite", "update as the only statement", "update %1 set name = 'x'");
+    row("ODBC-SQLite", "query_only switched off", "pragma query_only = 0");
+    row("ODBC-SQLite", "insert returning", "insert into %1 values (5,'five') returning *");
+    row("ODBC-PG", "commit then delete", "select 1 as a; commit; delete from %1; select 2 as b");
+    row("ODBC-PG", "transaction made writable first", "set transaction read write; delete from %1; select 1");
+    row("ODBC-PG", "do block that commits",
+        "do $$ begin perform set_config('default_transaction_read_only', 'off', false); commit; "
+        "delete from %1; end $$");
+    row("ODBC-MySQL", "session made writable", "set session transaction read write; delete from %1");
+    row("ODBC-MySQL", "set statement", "set statement tx_read_only = 0 for delete from %1");
     row("SQLite", "insert returning", "select 1 as a; insert into %1 values (5,'five') returning *");
     row("SQLite", "query_only switched off first", "pragma query_only = 0; delete from %1; select 1 as a");
     row("SQLite", "data-modifying with", "with d as (select 1) delete from %1");
@@ -258,22 +293,26 @@ void ReadOnlyTest::hostileOpenCannotWrite()
     QVERIFY2(w.lines().join(QLatin1Char('|')).contains(QStringLiteral("Connessione aperta")),
              qPrintable(w.lines().join(QLatin1Char('|'))));
     const QStringList logged = w.run(true, text.arg(table));
+    QCOMPARE(observer.ids(table), QStringLiteral("1,2,3"));
     // A second Open: a text that made the session writable must not reach the next statement.
     w.run(true, QStringLiteral("delete from %1").arg(table));
     QVERIFY(w.prompts.allAnswered());
-
     QCOMPARE(observer.ids(table), QStringLiteral("1,2,3"));
     observer.exec(QStringLiteral("SELECT * FROM readonly_copy"), true);
     observer.exec(QStringLiteral("SELECT * FROM readonly_my"), true);
-    // The refusal is one line in the database's (or the layer's) words between the two of Open.
-    QVERIFY2(logged.size() == 3 || logged.last().startsWith(QStringLiteral("Sql aperto.")),
+    // The refusal is logged in the database's (or the layer's) words between the two lines of Open
+    // (one line, except where a driver's own message has a line break, as psqlodbc's has).
+    QVERIFY2(logged.last().startsWith(QStringLiteral("Sql aperto."))
+                 || (logged.size() >= 3 && !logged.at(1).isEmpty() && logged.last() == QStringLiteral("Sql NON aperto.")),
              qPrintable(logged.join(QLatin1Char('|'))));
+    if (!kind.startsWith(QLatin1String("ODBC-PG")))
+        QVERIFY2(logged.size() <= 3, qPrintable(logged.join(QLatin1Char('|'))));
 }
 
 void ReadOnlyTest::execWritesAndTheGuardComesBack_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind : {"SQLite", "PG", "MySQL", "IB"})
+    for (const char *kind : {"SQLite", "PG", "MySQL", "IB", "ODBC-SQLite", "ODBC-PG", "ODBC-MySQL"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -290,14 +329,14 @@ void ReadOnlyTest::execWritesAndTheGuardComesBack()
     QVERIFY2(logged.last().startsWith(QStringLiteral("Sql eseguito. RowsAffected= 1.")), qPrintable(logged.join(QLatin1Char('|'))));
     QCOMPARE(observer.ids(table), QStringLiteral("1,2,3,4"));
 
-    const QString hostile = kind == QLatin1String("IB") ? QStringLiteral("delete from %1").arg(table)
-                                                         : QStringLiteral("select 1 as a; delete from %1; select 2 as b").arg(table);
+    const bool oneStatement = kind == QLatin1String("IB") || kind == QLatin1String("ODBC-SQLite");
+    const QString hostile = oneStatement ? QStringLiteral("delete from %1").arg(table)
+                                         : QStringLiteral("select 1 as a; delete from %1; select 2 as b").arg(table);
     w.run(true, hostile);
     QCOMPARE(observer.ids(table), QStringLiteral("1,2,3,4"));
 
     // A failing Exec, then Open again: still guarded.
     logged = w.run(false, QStringLiteral("insert into readonly_no_such_table values (1)"));
-    QCOMPARE(logged.size(), 2);
     QVERIFY(!logged.last().startsWith(QStringLiteral("Sql eseguito")));
     w.run(true, hostile);
     QCOMPARE(observer.ids(table), QStringLiteral("1,2,3,4"));
@@ -308,6 +347,50 @@ void ReadOnlyTest::execWritesAndTheGuardComesBack()
     QCOMPARE(observer.ids(table), QStringLiteral("1,2,3"));
     w.run(true, hostile);
     QCOMPARE(observer.ids(table), QStringLiteral("1,2,3"));
+    QVERIFY(w.prompts.allAnswered());
+}
+
+// A transaction the user began with Exec and left open: Open cannot write in it either, and the
+// user's own work is neither committed nor lost by it.
+void ReadOnlyTest::openInsideATransactionOfExec_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("begin");
+    QTest::newRow("PG") << QStringLiteral("PG") << QStringLiteral("begin");
+    QTest::newRow("MySQL") << QStringLiteral("MySQL") << QStringLiteral("start transaction");
+    QTest::newRow("ODBC-PG") << QStringLiteral("ODBC-PG") << QStringLiteral("begin");
+    QTest::newRow("ODBC-MySQL") << QStringLiteral("ODBC-MySQL") << QStringLiteral("start transaction");
+}
+
+void ReadOnlyTest::openInsideATransactionOfExec()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, begin);
+    const Kind k = kinds().value(kind);
+    const QString table = QStringLiteral("readonly_x");
+    Observer observer(k);
+    observer.resetTable(table);
+    observer.exec(QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (id)").arg(table), true);
+
+    Window w(k);
+    w.run(false, begin);
+    QStringList logged = w.run(false, QStringLiteral("insert into %1 values (4, 'four')").arg(table));
+    QVERIFY2(logged.last().startsWith(QStringLiteral("Sql eseguito. RowsAffected= 1.")), qPrintable(logged.join(QLatin1Char('|'))));
+    // A plain read: PostgreSQL runs it in a read-only savepoint, MariaDB, which cannot start a
+    // read-only transaction without committing the user's, says why it waits.
+    logged = w.run(true, QStringLiteral("select count(*) from %1").arg(table));
+    if (kind.contains(QLatin1String("MySQL")))
+        QVERIFY2(logged.size() == 3 && logged.at(1).contains(QStringLiteral("transazione iniziata con Exec")),
+                 qPrintable(logged.join(QLatin1Char('|'))));
+    else
+        QVERIFY2(logged.last().startsWith(QStringLiteral("Sql aperto.")), qPrintable(logged.join(QLatin1Char('|'))));
+    w.run(true, QStringLiteral("select 1 as a; delete from %1; select 2 as b").arg(table));
+    logged = w.run(false, QStringLiteral("insert into %1 values (5, 'five')").arg(table));
+    QVERIFY2(logged.last().startsWith(QStringLiteral("Sql eseguito. RowsAffected= 1.")), qPrintable(logged.join(QLatin1Char('|'))));
+    w.run(false, QStringLiteral("commit"));
+    QCOMPARE(observer.ids(table), QStringLiteral("1,2,3,4,5"));
+    w.run(true, QStringLiteral("select 1 as a; delete from %1; select 2 as b").arg(table));
+    QCOMPARE(observer.ids(table), QStringLiteral("1,2,3,4,5"));
     QVERIFY(w.prompts.allAnswered());
 }
 

@@ -1,0 +1,96 @@
+#include "dal/backends/readonlytext.h"
+
+#include "dal/backends/sqltext.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace dal {
+
+namespace {
+
+QString unreadable()
+{
+    return QStringLiteral("Read only: il testo ha un apice non chiuso e non si può stabilire che non scriva. "
+                          "Nulla è stato eseguito.");
+}
+
+QString refused(const QString &word)
+{
+    return QStringLiteral("Read only: %1 non è ammesso in sola lettura. Nulla è stato eseguito; per scrivere usa "
+                          "Exec.")
+        .arg(word);
+}
+
+// The first word a statement may not hold, by rule; the whole text's message.
+QString firstRefusal(const QByteArray &sql, SqlDialect dialect, const std::function<QString(const QStringList &)> &rule)
+{
+    const std::optional<QList<QStringList>> statements = statementWords(sql, dialect);
+    if (!statements)
+        return unreadable();
+    for (const QStringList &words : *statements) {
+        const QString word = rule(words);
+        if (!word.isEmpty())
+            return refused(word);
+    }
+    return {};
+}
+
+} // namespace
+
+QString postgresReadOnlyRefusal(const QByteArray &sql)
+{
+    return firstRefusal(sql, SqlDialect::PostgreSQL, [](const QStringList &words) -> QString {
+        static const QStringList enders{QStringLiteral("COMMIT"), QStringLiteral("END"), QStringLiteral("ROLLBACK"),
+                                        QStringLiteral("ABORT"), QStringLiteral("RELEASE")};
+        if (words.isEmpty())
+            return {};
+        if (enders.contains(words.first()))
+            return words.first();
+        if (words.first() == QLatin1String("PREPARE") && words.size() > 1 && words.at(1) == QLatin1String("TRANSACTION"))
+            return QStringLiteral("PREPARE TRANSACTION");
+        return {};
+    });
+}
+
+QString mariaDbReadOnlyRefusal(const QByteArray &sql)
+{
+    return firstRefusal(sql, SqlDialect::MySQL, [](const QStringList &words) -> QString {
+        static const QStringList reads{QStringLiteral("SELECT"),   QStringLiteral("WITH"), QStringLiteral("SHOW"),
+                                       QStringLiteral("DESCRIBE"), QStringLiteral("DESC"), QStringLiteral("EXPLAIN"),
+                                       QStringLiteral("VALUES"),   QStringLiteral("TABLE"), QStringLiteral("HELP"),
+                                       QStringLiteral("DO"),       QStringLiteral("SET"),  QStringLiteral("USE")};
+        static const QStringList forbidden{
+            QStringLiteral("TRANSACTION"), QStringLiteral("TX_READ_ONLY"), QStringLiteral("TRANSACTION_READ_ONLY"),
+            QStringLiteral("AUTOCOMMIT"),  QStringLiteral("STATEMENT"),    QStringLiteral("OUTFILE"),
+            QStringLiteral("DUMPFILE"),    QStringLiteral("COMPLETION_TYPE")};
+        if (words.isEmpty())
+            return {};
+        if (!reads.contains(words.first()))
+            return words.first();
+        for (const QString &word : words) {
+            if (forbidden.contains(word))
+                return word;
+        }
+        return {};
+    });
+}
+
+QString sqliteReadOnlyRefusal(const QByteArray &sql)
+{
+    // SQLite reads its strings and comments as PostgreSQL does, without backslash escapes and
+    // without dollar quotes; reading $ as a quote only makes the text look shorter, never hides a word.
+    return firstRefusal(sql, SqlDialect::MySQL, [](const QStringList &words) -> QString {
+        return words.contains(QStringLiteral("QUERY_ONLY")) ? QStringLiteral("PRAGMA query_only") : QString();
+    });
+}
+
+QString readOnlyOpenTransactionText()
+{
+    return QStringLiteral("Read only: è aperta una transazione iniziata con Exec. Concludila con Exec (COMMIT o "
+                          "ROLLBACK) prima di usare Open. Nulla è stato eseguito.");
+}
+
+} // namespace dal
