@@ -13,7 +13,12 @@ using namespace benchwindow;
 
 namespace {
 
-constexpr int Rows = 1000000;
+// QUILLON_BENCH_ROWS makes it smaller, for a run under a profiler.
+const int Rows = [] {
+    bool ok = false;
+    const int rows = qEnvironmentVariableIntValue("QUILLON_BENCH_ROWS", &ok);
+    return ok && rows > 0 ? rows : 1000000;
+}();
 
 QString query(const QString &driverId)
 {
