@@ -30,7 +30,8 @@ void runKind(const QString &name, QTemporaryDir &dir)
     FixedPrompts prompts;
     TFormQuillon window(&prompts);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::printf("%-6s the window was not shown\n", qPrintable(name));
     connectWindow(window, k);
     auto *c = window.findChild<dal::Connection *>(QStringLiteral("ADConnection1"));
 
