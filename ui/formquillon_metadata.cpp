@@ -86,6 +86,9 @@ void TFormQuillon::actMetaInfoCountExecute()
             throw dal::DbError(dal::DbError::Kind::Usage,
                                QStringLiteral("L'elenco delle tabelle non ha le colonne SCHEMA_NAME e TABLE_NAME."));
         ui::ProgressBox progress(QStringLiteral("Tabelle contate: %1"), this);
+        // Repainting the log and the grid for every table cost far more than counting it: they
+        // catch up each time the box looks at the screen, every log line kept in order.
+        progress.setRepaintGate([this](bool open) { holdLogAndGridRepaints(!open); });
         qsizetype counted = 0;
         MetaInfoQuery->first();
         while (!MetaInfoQuery->eof()) {
