@@ -1,11 +1,13 @@
-// bench-needs: services
-// Count over 1,000 small tables through the window's handler (throttle included), beside the
-// database's own client running 1,000 SELECT COUNT(*) read from a generated script.
+// bench-needs: display services
+// Count over 1,000 small tables through the window's handler (throttle included), the window shown
+// on the display as the user sees it, beside the database's own client running 1,000 SELECT COUNT(*)
+// read from a generated script.
 #include "bench/benchwindow.h"
 #include "ui/application.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTest>
 
 using namespace benchwindow;
 
@@ -27,6 +29,9 @@ void runKind(const QString &name, QTemporaryDir &dir)
         k.params.setValue(QStringLiteral("Database"), QStringLiteral("quillon_bench"));
     FixedPrompts prompts;
     TFormQuillon window(&prompts);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::printf("%-6s the window was not shown\n", qPrintable(name));
     connectWindow(window, k);
     auto *c = window.findChild<dal::Connection *>(QStringLiteral("ADConnection1"));
 
@@ -45,6 +50,8 @@ void runKind(const QString &name, QTemporaryDir &dir)
     log->clear();
     t.restart();
     window.actMetaInfoCountExecute();
+    // Until the last line is on the screen, not only in the log's document.
+    QCoreApplication::processEvents();
     const double handler = t.nsecsElapsed() / 1e9;
     const int lines = log->document()->blockCount();
     std::printf("%-6s Count through the window: %.2f s (%d log lines, %.2f ms per table)\n", qPrintable(name), handler,

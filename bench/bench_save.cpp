@@ -13,15 +13,21 @@ using namespace benchwindow;
 
 namespace {
 
-constexpr int Rows = 1000000;
+// QUILLON_BENCH_ROWS makes it smaller, for a run under a profiler.
+const int Rows = [] {
+    bool ok = false;
+    const int rows = qEnvironmentVariableIntValue("QUILLON_BENCH_ROWS", &ok);
+    return ok && rows > 0 ? rows : 1000000;
+}();
 
 QString query(const QString &driverId)
 {
     if (driverId == QLatin1String("PG"))
+        // generate_series over bigint: g * 7919 passes the 32-bit range after 271,183 rows.
         return QStringLiteral("SELECT g AS id, 'nome_' || (g % 997) AS nome, 'codice-' || (g * 7919 % 1000003) AS codice, "
                               "(g * 37 % 100000) / 100.0 AS importo, TIMESTAMP '2024-01-01' + g * INTERVAL '1 second' AS quando, "
                               "CASE WHEN g % 5 = 0 THEN NULL ELSE 'Città via Garibaldi ' || (g % 300) END AS luogo "
-                              "FROM generate_series(1, %1) AS g").arg(Rows);
+                              "FROM generate_series(1::bigint, %1) AS g").arg(Rows);
     if (driverId == QLatin1String("MySQL"))
         return QStringLiteral("SELECT seq AS id, CONCAT('nome_', seq % 997) AS nome, CONCAT('codice-', seq * 7919 % 1000003) AS codice, "
                               "(seq * 37 % 100000) / 100.0 AS importo, TIMESTAMP '2024-01-01 00:00:00' + INTERVAL seq SECOND AS quando, "
@@ -31,6 +37,19 @@ QString query(const QString &driverId)
                           "SELECT g AS id, 'nome_' || (g % 997) AS nome, 'codice-' || (g * 7919 % 1000003) AS codice, "
                           "(g * 37 % 100000) / 100.0 AS importo, datetime('2024-01-01', '+' || g || ' seconds') AS quando, "
                           "CASE WHEN g % 5 = 0 THEN NULL ELSE 'Città via Garibaldi ' || (g % 300) END AS luogo FROM c").arg(Rows);
+}
+
+qlonglong lineCount(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    qlonglong lines = 0;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(1 << 20);
+        lines += chunk.count('\n');
+    }
+    return lines;
 }
 
 void runKind(const QString &name, QTemporaryDir &dir)
@@ -53,6 +72,10 @@ void runKind(const QString &name, QTemporaryDir &dir)
     const double opened = t.nsecsElapsed() / 1e9;
     window.actSaveResultExecute();
     const double saved = t.nsecsElapsed() / 1e9;
+    // A figure for a save that stopped half-way would flatter the program: say so beside it.
+    const qlonglong fileLines = lineCount(prompts.savePath);
+    if (fileLines != Rows + 1)
+        std::printf("%-6s WARNING: the saved file holds %lld lines, not %d\n", qPrintable(name), fileLines, Rows + 1);
     std::printf("%-6s Save result through the window: open %.2f s, to complete file %.2f s, %lld rows, %.1f MB; "
                 "peak memory %.0f -> %.0f MiB\n",
                 qPrintable(name), opened, saved, qlonglong(qry->recordCount()),

@@ -55,11 +55,18 @@ bool IsVisibleWindowStation()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Readings in a row within one millisecond before calls per reading double: more than a loop that
+// reads every time ever makes by chance, few enough that a pause is late by a fraction of a
+// millisecond at most.
+constexpr int SameReadingsBeforeWidening = 8;
+constexpr int MostCallsPerReading = 1024;
+
 } // namespace
 
 TAntiStressCpu::TAntiStressCpu(qint64 intervalMilliseconds)
     : m_intervalMilliseconds(intervalMilliseconds)
     , m_lastPauseMillisecond(readClock())
+    , m_lastReading(m_lastPauseMillisecond)
 {
 }
 
@@ -76,9 +83,27 @@ TAntiStressCpu *TAntiStressCpu::GetInstance(qint64 intervalMilliseconds)
     return sharedInstance;
 }
 
-void TAntiStressCpu::Sleep(qint64 pauseMillisecond)
+void TAntiStressCpu::AdaptReadingStride(qint64 now)
+{
+    if (now == m_lastReading) {
+        if (++m_sameReadings >= SameReadingsBeforeWidening && m_callsPerReading < MostCallsPerReading) {
+            m_callsPerReading *= 2;
+            m_sameReadings = 0;
+        }
+    } else {
+        m_sameReadings = 0;
+        // Calls came slower (a fetch, a repaint between them): read more often again.
+        if (now - m_lastReading > 1 && m_callsPerReading > 1)
+            m_callsPerReading /= 2;
+    }
+    m_lastReading = now;
+}
+
+void TAntiStressCpu::ReadClockAndPauseWhenDue(qint64 pauseMillisecond)
 {
     const qint64 now = readClock();
+    AdaptReadingStride(now);
+    m_callsUntilReading = m_callsPerReading;
     // Wrapping like the 64-bit addition of the original arithmetic; never trapping on overflow.
     const qint64 due = qint64(quint64(m_lastPauseMillisecond) + quint64(m_intervalMilliseconds));
     if (due > now)

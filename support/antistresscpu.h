@@ -30,7 +30,16 @@ public:
 
     // Pauses for pauseMillisecond (its low 32 bits, as an unsigned count) when the interval has
     // passed since the start of the last pause, or since creation; otherwise returns at once.
-    void Sleep(qint64 pauseMillisecond);
+    // Callers make millions of calls (one per exported value), so most calls only count: when calls
+    // keep landing within one millisecond of the clock, the clock is read once every so many calls,
+    // as many as come in a fraction of a millisecond. A pause may then start that much later than
+    // due, never earlier; calls further apart than that read the clock every time.
+    void Sleep(qint64 pauseMillisecond)
+    {
+        if (--m_callsUntilReading > 0)
+            return;
+        ReadClockAndPauseWhenDue(pauseMillisecond);
+    }
 
     qint64 IntervalMilliseconds() const { return m_intervalMilliseconds; }
     void SetIntervalMilliseconds(qint64 value) { m_intervalMilliseconds = value; }
@@ -45,8 +54,17 @@ public:
     static void SetSleepFunction(SleepFunction sleep);
 
 private:
+    void ReadClockAndPauseWhenDue(qint64 pauseMillisecond);
+    void AdaptReadingStride(qint64 now);
+
     qint64 m_intervalMilliseconds;
     qint64 m_lastPauseMillisecond;
+    // How calls are spread over clock readings: the last reading, how many readings in a row gave
+    // the same millisecond, calls per reading, and calls left until the next one.
+    qint64 m_lastReading;
+    int m_sameReadings = 0;
+    int m_callsPerReading = 1;
+    int m_callsUntilReading = 1;
 };
 
 } // namespace support

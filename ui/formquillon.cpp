@@ -324,5 +324,22 @@ void TFormQuillon::createToolBar()
 
 void TFormQuillon::AddToLog(const QString &message)
 {
-    MemoLog->appendPlainText(ui::logic::logLine(m_clock(), QLocale(), message));
+    const QString line = ui::logic::logLine(m_clock(), QLocale(), message);
+    if (m_holdingLog)
+        m_heldLogLines.append(line);
+    else
+        MemoLog->appendPlainText(line);
+}
+
+void TFormQuillon::holdLogAndGridRepaints(bool hold)
+{
+    if (hold == m_holdingLog)
+        return;
+    m_holdingLog = hold;
+    if (!hold && !m_heldLogLines.isEmpty()) {
+        // One paragraph per line, as if each had been appended alone.
+        MemoLog->appendPlainText(m_heldLogLines.join(QLatin1Char('\n')));
+        m_heldLogLines.clear();
+    }
+    pnlGrigliaeLog->setUpdatesEnabled(!hold);
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -61,6 +62,9 @@ public:
     void setClock(std::function<QDateTime()> clock);
 
     void AddToLog(const QString &message);
+    // While held, log lines wait (in order) and the grid and log do not repaint; releasing shows
+    // them all at once. A walk over many tables holds them between two looks at the screen.
+    void holdLogAndGridRepaints(bool hold);
     bool tastiAbilitati() const { return TastiAbilitati; }
 
     // The events of the window and of the application, bound in the constructor.
@@ -232,6 +236,9 @@ private:
     bool TastiAbilitati = false;
     // When the last connection attempt began.
     QDateTime tstart;
+
+    bool m_holdingLog = false;
+    QStringList m_heldLogLines;
 
     ui::UserPrompts *m_prompts = nullptr;
     std::unique_ptr<ui::UserPrompts> m_ownPrompts;

@@ -2,6 +2,7 @@
 
 #include "ui/datasetrowsource.h"
 #include "ui/datasource.h"
+#include "ui/progressbox.h"
 #include "ui/logic/tsvexport.h"
 #include "ui/userprompts.h"
 
@@ -24,6 +25,19 @@ void moveToLastRow(dal::DataSet &dataSet)
         dataSet.setCurrentRow(dataSet.recordCount() - 1);
 }
 
+// The grid stops following the data set while an export walks it, whatever way the walk ends.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(ui::DataSource &source) : m_source(source) { m_source.disableControls(); }
+    ~ControlsDisabled() { m_source.enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    ui::DataSource &m_source;
+};
+
 } // namespace
 
 void TFormQuillon::actSaveResultExecute()
@@ -43,8 +57,18 @@ void TFormQuillon::actSaveResultExecute()
     SaveDialog1.FileName = path;
 
     ui::DataSetRowSource source(*dataSet, DBGrid->horizontalHeader());
-    const logic::ExportResult result = logic::writeTabSeparatedFile(source, path);
+    logic::ExportResult result;
+    {
+        const ControlsDisabled controlsDisabled(*DataSource);
+        ui::ProgressBox progress(QStringLiteral("Righe scritte: %1"), this);
+        result = logic::writeTabSeparatedFile(source, path, logic::localeFileEncoding(),
+                                              [&progress](qsizetype rows) { return progress.advance(rows); });
+    }
     moveToLastRow(*dataSet);
+    if (result.cancelled) {
+        AddToLog(QStringLiteral("Salvataggio annullato: \"%1\" non è stato scritto.").arg(path));
+        return;
+    }
     if (!result.ok) {
         m_prompts->reportError(result.errorText);
         return;
@@ -62,21 +86,27 @@ void TFormQuillon::actCopyToClipboardExecute()
     followCurrentRowInGrid();
     actCopyToClipboard->setEnabled(false);
     DataSource->disableControls();
-    QString text;
+    std::optional<QString> text;
     QString failure;
     try {
         ui::DataSetRowSource source(*dataSet, DBGrid->horizontalHeader());
-        text = logic::tabSeparatedClipboardText(source);
+        ui::ProgressBox progress(QStringLiteral("Righe copiate: %1"), this);
+        text = logic::tabSeparatedClipboardText(source, [&progress](qsizetype rows) { return progress.advance(rows); });
         moveToLastRow(*dataSet);
     } catch (const dal::DbError &error) {
         failure = error.message();
     }
     DataSource->enableControls();
-    if (failure.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
+    // A cancelled copy leaves the clipboard holding what it held.
+    if (failure.isEmpty() && text)
+        QGuiApplication::clipboard()->setText(*text);
     actCopyToClipboard->setEnabled(true);
     if (!failure.isEmpty()) {
         m_prompts->reportError(failure);
+        return;
+    }
+    if (!text) {
+        AddToLog(QStringLiteral("Copia negli appunti annullata: gli appunti non sono cambiati."));
         return;
     }
     AddToLog(QStringLiteral("Copiato negli appunti %1 righe.").arg(dataSet->recordCount()));

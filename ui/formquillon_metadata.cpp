@@ -2,6 +2,7 @@
 
 #include "ui/datasource.h"
 #include "ui/editoroperations.h"
+#include "ui/progressbox.h"
 #include "ui/logic/countlog.h"
 #include "ui/logic/tablename.h"
 #include "ui/resultgridmodel.h"
@@ -84,8 +85,15 @@ void TFormQuillon::actMetaInfoCountExecute()
         if (schemaColumn < 0 || tableColumn < 0)
             throw dal::DbError(dal::DbError::Kind::Usage,
                                QStringLiteral("L'elenco delle tabelle non ha le colonne SCHEMA_NAME e TABLE_NAME."));
+        ui::ProgressBox progress(QStringLiteral("Tabelle contate: %1"), this);
+        // Repainting the log and the grid for every table cost far more than counting it: they
+        // catch up each time the box looks at the screen, every log line kept in order.
+        progress.setRepaintGate([this](bool open) { holdLogAndGridRepaints(!open); });
+        qsizetype counted = 0;
         MetaInfoQuery->first();
         while (!MetaInfoQuery->eof()) {
+            if (!progress.advance(counted))
+                break;
             qry->close();
             if (!isSystemSchema(MetaInfoQuery->fieldText(schemaColumn))) {
                 const QString tableName = MetaInfoQuery->fieldText(tableColumn);
@@ -102,6 +110,7 @@ void TFormQuillon::actMetaInfoCountExecute()
                         AddToLog(logic::countLogLine(tableName, countText));
                     support::DebugTrace(logic::countTraceLine(tableName, countText));
                     qry->close();
+                    ++counted;
                     throttle.Sleep(ThrottlePauseMs);
                 } catch (const dal::DbError &error) {
                     support::DebugTrace(error.message());
@@ -116,6 +125,9 @@ void TFormQuillon::actMetaInfoCountExecute()
             }
             MetaInfoQuery->next();
         }
+        // The lines above are what was counted; the last one says the walk did not reach the end.
+        if (progress.cancelled())
+            AddToLog(QStringLiteral("Conteggio annullato dopo %1 tabelle.").arg(counted));
     } catch (const dal::DbError &error) {
         // Moving through the table list failed: the application's own error report.
         m_prompts->reportError(error.message());

@@ -25,6 +25,7 @@ ResultGridModel::ResultGridModel(DataSource *source, QObject *parent)
     : QAbstractTableModel(parent), m_source(source)
 {
     connect(source, &DataSource::dataSetChanged, this, &ResultGridModel::bind);
+    connect(source, &DataSource::controlsEnabled, this, &ResultGridModel::catchUpRows);
     bind(source->dataSet());
 }
 
@@ -99,6 +100,18 @@ void ResultGridModel::onRowsAppended(qsizetype, qsizetype)
     }
     if (pendingIsNewRow())
         dropNewRowSilently();
+    // A walk by code (Save result, Copy) fetches packet after packet: the view laying itself out
+    // again for each of them cost far more than the walk. It learns of them all at once at the end.
+    if (m_source->controlsDisabled())
+        return;
+    catchUpRows();
+}
+
+void ResultGridModel::catchUpRows()
+{
+    if (!active())
+        return;
+    const int total = clampedCount(m_dataSet->recordCount());
     if (total <= m_rows)
         return;
     beginInsertRows({}, m_rows, total - 1);
@@ -360,7 +373,10 @@ std::optional<QString> ResultGridModel::deleteStoredRow(int row)
 bool ResultGridModel::canFetchMore(const QModelIndex &parent) const
 {
     // Fetched rows would land where the appended row stands; it is posted or dropped first.
-    return !parent.isValid() && active() && !pendingIsNewRow() && m_dataSet->canFetchMore();
+    // While the controls are disabled, code is walking the data set: the view, which has not been
+    // told of every row yet, must not fetch behind its back.
+    return !parent.isValid() && active() && !pendingIsNewRow() && !m_source->controlsDisabled()
+           && m_dataSet->canFetchMore();
 }
 
 void ResultGridModel::fetchMore(const QModelIndex &parent)

@@ -98,6 +98,8 @@ private:
     void bind(dal::DataSet *dataSet);
     void rebuild();
     void onRowsAppended(qsizetype first, qsizetype last);
+    // Shows the rows that arrived while the controls were disabled.
+    void catchUpRows();
     void onRowsRemoved(qsizetype first, qsizetype last);
     bool active() const;
     void dropNewRowSilently();

@@ -22,6 +22,9 @@ public:
 
     int showDelayMs = 500;
     int hideDelayMs = 100;
+    // How often a long loop of the user-interface thread (ProgressBox) lets the window repaint,
+    // updates its count and looks at Cancel.
+    int progressIntervalMs = 100;
 
     void wait(dal::PendingWork &work) override;
 

@@ -101,6 +101,36 @@ private slots:
             QCOMPARE(pause, 12u);
     }
 
+    // An export calls once per value, millions of times a second: the clock is read seldom, and
+    // the pause still comes within a bounded number of calls after it is due, once.
+    void denseCallsReadTheClockSeldomYetPauseWhenDue()
+    {
+        FakeTime time(T0);
+        int readings = 0;
+        TAntiStressCpu::SetClock([&readings] {
+            ++readings;
+            return FakeTime::now;
+        });
+        TAntiStressCpu throttle(600);
+        readings = 0;
+        for (int i = 0; i < 100000; ++i)
+            throttle.Sleep(12);
+        QVERIFY2(readings < 1000, qPrintable(QString::number(readings)));
+        QVERIFY(FakeTime::pauses.isEmpty());
+
+        FakeTime::now += 600;
+        int calls = 0;
+        while (FakeTime::pauses.isEmpty() && calls < 100000) {
+            throttle.Sleep(12);
+            ++calls;
+        }
+        QCOMPARE(FakeTime::pauses.size(), 1);
+        QVERIFY2(calls <= 1024, qPrintable(QString::number(calls)));
+        for (int i = 0; i < 100000; ++i)
+            throttle.Sleep(12);
+        QCOMPARE(FakeTime::pauses.size(), 1);
+    }
+
     void pauseIsHandedOverAsItsLow32Bits()
     {
         FakeTime time(T0);

@@ -1,4 +1,5 @@
 #include "tests/ui/metadatawindow.h"
+#include "tests/ui/progresswatcher.h"
 #include "ui/application.h"
 #include "ui/logic/tsvexport.h"
 
@@ -54,8 +55,30 @@ private slots:
     void saveIntoADirectoryIsReported();
     void failureWhileFetchingKeepsTheOldFile();
     void nothingBoundDoesNothing();
+    void cancelledSaveKeepsTheOldFile_data() { addLongResultRows(); }
+    void cancelledSaveKeepsTheOldFile();
+    void cancelledCopyKeepsTheClipboard_data() { addLongResultRows(); }
+    void cancelledCopyKeepsTheClipboard();
 
 private:
+    // 20,000 rows: forty packets, so a cancel lands half-way.
+    static constexpr int LongRows = 20000;
+    static void addLongResultRows()
+    {
+        QTest::addColumn<QString>("driverId");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("SQLite") << "SQLite"
+                                << QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                                  "SELECT x, 'riga ' || x AS label FROM c").arg(LongRows);
+        QTest::newRow("PG") << "PG" << QStringLiteral("SELECT x, 'riga ' || x AS label FROM generate_series(1, %1) AS x").arg(LongRows);
+    }
+    QString openLongResult(ConnectedWindow &w, const QString &driverId, const QString &sql)
+    {
+        return openInGrid(w, driverId,
+                          driverId == QLatin1String("PG") ? testservers::postgres() : sqliteAt(m_dir->filePath(QStringLiteral("long.sdb"))),
+                          sql);
+    }
+
     // Connects to a SQLite file of this test function and opens the statement in the grid.
     QString openInGrid(ConnectedWindow &w, const QString &driverId, const dal::ParamList &params, const QString &sql)
     {
@@ -265,6 +288,74 @@ void ExportTest::nothingBoundDoesNothing()
     QVERIFY(w.prompts.questions().isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("prima"));
     QCOMPARE(w.logMessages(), QStringList());
+}
+
+void ExportTest::cancelledSaveKeepsTheOldFile()
+{
+    QFETCH(QString, driverId);
+    QFETCH(QString, sql);
+    ConnectedWindow w;
+    const QString problem = openLongResult(w, driverId, sql);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QString path = m_dir->filePath(QStringLiteral("vecchio.txt"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("contenuto di prima\r\n");
+    }
+    const QStringList filesBefore = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    {
+        ProgressWatcher cancel(2000);
+        w.prompts.expectSaveFile(path);
+        w.window().actSaveResultExecute();
+        QVERIFY(cancel.pressed);
+        // The box counted the rows as they were written, and the walk stopped where Cancel was pressed.
+        QVERIFY2(cancel.counts.size() >= 2 && cancel.counts.constFirst() > 0, qPrintable(QString::number(cancel.counts.size())));
+        QVERIFY(std::is_sorted(cancel.counts.cbegin(), cancel.counts.cend()));
+        QVERIFY(w.qry().recordCount() < LongRows);
+    }
+    QVERIFY(w.prompts.allAnswered());
+    QCOMPARE(fileBytes(path), QByteArray("contenuto di prima\r\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    QCOMPARE(w.logMessages(), QStringList({QStringLiteral("Salvataggio annullato: \"%1\" non è stato scritto.").arg(path)}));
+
+    // Not cancelled, a long save shows its progress up to the end and writes every row.
+    w.clearLog();
+    {
+        ProgressWatcher watch;
+        w.prompts.expectSaveFile(path);
+        w.window().actSaveResultExecute();
+        QVERIFY2(watch.counts.size() >= 2, qPrintable(QString::number(watch.counts.size())));
+        QVERIFY(watch.counts.constLast() >= LongRows - 500);
+    }
+    QCOMPARE(fileBytes(path).count('\n'), LongRows + 1);
+    QCOMPARE(w.logMessages(), QStringList({QStringLiteral("Salvate %1 righe in \"%2\" come testo separato da TAB.").arg(LongRows + 1).arg(path)}));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+}
+
+void ExportTest::cancelledCopyKeepsTheClipboard()
+{
+    QFETCH(QString, driverId);
+    QFETCH(QString, sql);
+    ConnectedWindow w;
+    const QString problem = openLongResult(w, driverId, sql);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QGuiApplication::clipboard()->setText(QStringLiteral("prima"));
+    {
+        ProgressWatcher cancel(2000);
+        w.window().actCopyToClipboardExecute();
+        QVERIFY(cancel.pressed);
+        QVERIFY(!cancel.counts.isEmpty());
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("prima"));
+    QCOMPARE(w.logMessages(), QStringList({QStringLiteral("Copia negli appunti annullata: gli appunti non sono cambiati.")}));
+    QVERIFY(w.action("actCopyToClipboard").isEnabled());
+    QVERIFY(!w.dataSource().controlsDisabled());
+
+    // Copied again to the end, the clipboard holds every row.
+    w.window().actCopyToClipboardExecute();
+    QCOMPARE(QGuiApplication::clipboard()->text().count(QStringLiteral("\r\n")), LongRows);
 }
 
 QTEST_MAIN(ExportTest)

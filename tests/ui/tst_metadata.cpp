@@ -1,4 +1,5 @@
 #include "tests/ui/metadatawindow.h"
+#include "tests/ui/progresswatcher.h"
 #include "ui/application.h"
 #include "ui/logic/countlog.h"
 #include "ui/logic/tablename.h"
@@ -122,6 +123,8 @@ private slots:
     void countOfEmptyTablesWritesTheHeadingAlone();
     void postgresOtherSchemaIsListedButNotCounted();
     void countIsRefusedWhileTablesIsDisabled();
+    void cancelledCountEndsWithWhatWasCounted_data();
+    void cancelledCountEndsWithWhatWasCounted();
     void accessSampleTablesAndCount();
     void fieldsFromTheEditor_data();
     void fieldsFromTheEditor();
@@ -296,6 +299,53 @@ void MetadataTest::countIsRefusedWhileTablesIsDisabled()
     w.window().actMetaInfoCountExecute();
     QVERIFY(!w.metaInfoQuery().isActive());
     QCOMPARE(w.logMessages(), QStringList());
+}
+
+void MetadataTest::cancelledCountEndsWithWhatWasCounted_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("SQLite") << QStringLiteral("SQLite");
+    QTest::newRow("PG") << QStringLiteral("PG");
+}
+
+void MetadataTest::cancelledCountEndsWithWhatWasCounted()
+{
+    QFETCH(QString, kind);
+    const Kind k = kindFor(kind, QStringLiteral("cancelled"));
+    ConnectedWindow w;
+    const QString problem = w.connectTo(k.driverId, k.params);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QStringList names;
+    for (int i = 1; i <= 6; ++i) {
+        names << QStringLiteral("qm_conta%1_%2").arg(runTag()).arg(i);
+        DB_VERIFY(createTable(w.connection(), k, names.constLast(), i));
+    }
+
+    {
+        ProgressWatcher cancel(3);
+        w.window().actMetaInfoCountExecute();
+        QVERIFY(cancel.pressed);
+        // The box counted the tables one by one, and the walk stopped where Cancel was pressed.
+        QCOMPARE(cancel.counts.constFirst(), 0);
+        QCOMPARE(cancel.counts.constLast(), 3);
+    }
+    const QStringList log = w.logMessages();
+    QCOMPARE(log.constFirst(), QStringLiteral("Tabelle con almeno un record:"));
+    QCOMPARE(log.constLast(), QStringLiteral("Conteggio annullato dopo 3 tabelle."));
+    if (k.ownDatabase) {
+        QCOMPARE(log.mid(1, log.size() - 2), QStringList({logic::countLogLine(names.at(0), QStringLiteral("1")),
+                                                          logic::countLogLine(names.at(1), QStringLiteral("2")),
+                                                          logic::countLogLine(names.at(2), QStringLiteral("3"))}));
+    } else {
+        QVERIFY2(log.size() <= 5, qPrintable(log.join('\n')));
+    }
+    // The commands the walk held back are back.
+    QVERIFY(w.window().tastiAbilitati());
+    w.window().ApplicationEventsIdle();
+    QVERIFY(w.action("actSaveResult").isEnabled());
+    QVERIFY(w.action("actMetaInfoCount").isEnabled());
+    for (const QString &name : std::as_const(names))
+        dropTable(w.connection(), name);
 }
 
 void MetadataTest::accessSampleTablesAndCount()

@@ -140,6 +140,14 @@ private:
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
 
+// Rows between two progress reports when no packet boundary comes (rows already fetched).
+constexpr qsizetype ProgressRows = 4096;
+
+bool goOn(const ExportProgress &progress, qsizetype rowsDone)
+{
+    return !progress || progress(rowsDone);
+}
+
 QString saveErrorText(const QString &path, const QString &reason)
 {
     return QStringLiteral("Impossibile salvare \"%1\": %2").arg(path, reason);
@@ -162,6 +170,12 @@ ExportResult writeTabSeparatedFile(RowSource &source, const QString &path)
 }
 
 ExportResult writeTabSeparatedFile(RowSource &source, const QString &path, const QByteArray &encoding)
+{
+    return writeTabSeparatedFile(source, path, encoding, {});
+}
+
+ExportResult writeTabSeparatedFile(RowSource &source, const QString &path, const QByteArray &encoding,
+                                   const ExportProgress &progress)
 {
     FileEncoder encoder(encoding);
     if (const QString invalid = encoder.invalidEncodingText(encoding); !invalid.isEmpty())
@@ -188,6 +202,10 @@ ExportResult writeTabSeparatedFile(RowSource &source, const QString &path, const
         qsizetype row = 0;
         do {
             for (const qsizetype rows = source.rowCount(); row < rows; ++row) {
+                if (row % ProgressRows == 0 && row > 0 && !goOn(progress, row)) {
+                    file.cancelWriting();
+                    return {false, 0, {}, true};
+                }
                 for (int column = 0; column < columns; ++column) {
                     if (!source.isNull(row, column)) {
                         const std::string_view value = source.valueUtf8(row, column);
@@ -204,6 +222,10 @@ ExportResult writeTabSeparatedFile(RowSource &source, const QString &path, const
                     block.clear();
                 }
             }
+            if (!goOn(progress, row)) {
+                file.cancelWriting();
+                return {false, 0, {}, true};
+            }
         } while (source.fetchMore());
     } catch (const dal::DbError &error) {
         file.cancelWriting();
@@ -216,8 +238,13 @@ ExportResult writeTabSeparatedFile(RowSource &source, const QString &path, const
 
 QString tabSeparatedClipboardText(RowSource &source)
 {
+    return *tabSeparatedClipboardText(source, {});
+}
+
+std::optional<QString> tabSeparatedClipboardText(RowSource &source, const ExportProgress &progress)
+{
     if (source.rowCount() == 0 && !source.fetchMore())
-        return {};
+        return QString();
 
     // The text is decoded block by block into one string sized up front from the rows already there:
     // growing a string of a hundred megabytes step by step costs more in fresh pages than the
@@ -242,6 +269,8 @@ QString tabSeparatedClipboardText(RowSource &source)
     qsizetype row = 0;
     do {
         for (const qsizetype rows = source.rowCount(); row < rows; ++row) {
+            if (row % ProgressRows == 0 && row > 0 && !goOn(progress, row))
+                return std::nullopt;
             // Only between lines: with an empty header (one unnamed column) the first row follows at once.
             if (!text.isEmpty())
                 block += "\r\n";
@@ -257,6 +286,8 @@ QString tabSeparatedClipboardText(RowSource &source)
             if (block.size() >= BlockBytes)
                 text.flush();
         }
+        if (!goOn(progress, row))
+            return std::nullopt;
     } while (source.fetchMore());
     return text.take();
 }
