@@ -1,5 +1,7 @@
 #include "ui/editoroperations.h"
 
+#include "ui/keypadcommentkey.h"
+
 #include "ui/logic/trimfirst.h"
 #include "ui/scintillacalls.h"
 
@@ -295,6 +297,7 @@ void installCommentShortcut(QsciScintilla *memoSQL, QAction *actEditorCommenta)
     }
     actEditorCommenta->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Slash)));
     actEditorCommenta->setShortcutContext(Qt::WindowShortcut);
+    new KeypadCommentKey(memoSQL, actEditorCommenta);
 }
 
 } // namespace ui

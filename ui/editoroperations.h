@@ -58,8 +58,9 @@ void trimFirstChar(QsciScintilla *memoSQL);
 void clearEdit(QsciScintilla *memoSQL);
 
 // Gives the comment action Ctrl + keypad divide and takes Ctrl+/ away from the editor's own key map,
-// which would otherwise claim the key (keypad or not) while the editor has the focus. The action
-// must belong to the editor's window for its window-wide shortcut to fire.
+// which would otherwise claim the key (keypad or not) while the editor has the focus, and has the
+// editor itself run the action on the key where the platform's shortcut matching misses it. The
+// action must belong to the editor's window for its window-wide shortcut to fire.
 void installCommentShortcut(QsciScintilla *memoSQL, QAction *actEditorCommenta);
 
 } // namespace ui

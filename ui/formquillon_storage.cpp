@@ -4,6 +4,7 @@
 
 #include "ui/bottomalignedlayout.h"
 #include "ui/logic/storedvalues.h"
+#include "ui/logic/windowplacement.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -167,15 +168,15 @@ void TFormQuillon::restorePlacement(QSettings &settings)
     const std::optional<int> width = storedLength(text(keyWidth));
     const std::optional<int> height = storedLength(text(keyHeight));
     // A placement stored at another screen density would come back at the wrong size.
-    if (density && left && top && width && height && *width > 0 && *height > 0
-        && *density == currentDotsPerInch()) {
-        const QRect placement(*left, *top, *width, *height);
-        // A location on a screen that is no longer there would leave the window out of sight.
-        for (const QScreen *screen : QGuiApplication::screens()) {
-            if (screen->availableGeometry().intersects(placement)) {
-                setGeometry(placement);
-                return;
-            }
+    if (density && left && top && width && height && *density == currentDotsPerInch()) {
+        QList<QRect> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry());
+        // A location on a screen that is no longer there, or a size beyond the screen's (a smaller
+        // screen now, or a damaged file), would leave the window out of sight or out of reach.
+        if (const std::optional<QRect> placement = ui::logic::placementOnScreens(*left, *top, *width, *height, screens)) {
+            setGeometry(*placement);
+            return;
         }
     }
     centreOnScreen();

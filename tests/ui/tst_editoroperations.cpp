@@ -155,6 +155,35 @@ private slots:
         QCOMPARE(window.memoSQL->text(), fires ? QStringLiteral("--select 1") : QStringLiteral("select 1"));
     }
 
+    // On X11 Qt's shortcut map never matches Ctrl + keypad divide, and the press reaches the editor
+    // itself. Synthetic events do go through the shortcut map, so the action's shortcut is taken
+    // away here to leave the editor in the same place as under X11.
+    void keyPressReachingTheEditorCommentsOnlyForKeypadDivide_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("keypad divide") << (Qt::ControlModifier | Qt::KeypadModifier) << QStringLiteral("--select 1");
+        QTest::newRow("main keyboard slash") << Qt::KeyboardModifiers(Qt::ControlModifier) << QStringLiteral("select 1");
+        QTest::newRow("keypad divide with shift")
+            << (Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier) << QStringLiteral("select 1");
+    }
+    void keyPressReachingTheEditorCommentsOnlyForKeypadDivide()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, expected);
+        EditorWindow window;
+        ui::installCommentShortcut(window.memoSQL, window.actEditorCommenta);
+        window.actEditorCommenta->setShortcut(QKeySequence());
+        window.memoSQL->setText(QStringLiteral("select 1"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.memoSQL->setFocus();
+        QTRY_VERIFY(window.memoSQL->hasFocus());
+
+        QTest::keyClick(window.memoSQL, Qt::Key_Slash, modifiers);
+        QCOMPARE(window.memoSQL->text(), expected);
+    }
+
     void commentShortcutWithTheFocusInTheGridChangesNothing()
     {
         EditorWindow window;

@@ -2,6 +2,7 @@
 #include "ui/bottomalignedlayout.h"
 #include "ui/formquillon.h"
 #include "ui/logic/storedvalues.h"
+#include "ui/logic/windowplacement.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -29,6 +31,10 @@ private slots:
     void garbageValuesGiveDesignValues_data();
     void garbageValuesGiveDesignValues();
     void placementComesBackOnlyAtTheSameDensity();
+    void storedPlacementIsPutOnTheScreen_data();
+    void storedPlacementIsPutOnTheScreen();
+    void placementAcrossTwoScreens_data();
+    void placementAcrossTwoScreens();
     void firstStartOpensTheDefaultSQLiteDatabase();
     void destroyedWindowSavesOnceShown();
 
@@ -275,14 +281,14 @@ void StoredStateTest::placementComesBackOnlyAtTheSameDensity()
     {
         TFormQuillon window;
         showAndWait(window);
-        window.setGeometry(30, 40, 900, 520);
+        window.setGeometry(30, 40, 700, 520);
         QVERIFY(window.close());
     }
     {
         TFormQuillon window;
         showAndWait(window);
-        QCOMPARE(window.geometry(), QRect(30, 40, 900, 520));
-        window.setGeometry(30, 40, 700, 450);
+        QCOMPARE(window.geometry(), QRect(30, 40, 700, 520));
+        window.setGeometry(30, 40, 650, 450);
         QVERIFY(window.close());
     }
     std::unique_ptr<QSettings> settings = m_settings.open();
@@ -299,6 +305,102 @@ void StoredStateTest::placementComesBackOnlyAtTheSameDensity()
     QVERIFY(window.geometry().topLeft() != QPoint(30, 40));
     const int centre = qMax(screen.center().x(), screen.left() + window.width() / 2);
     QVERIFY2(qAbs(window.geometry().center().x() - centre) <= 4, qPrintable(QString::number(window.geometry().x())));
+}
+
+void StoredStateTest::storedPlacementIsPutOnTheScreen_data()
+{
+    // Read from the screen itself, not assumed; sizes not below the window's minimum width (600).
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.width() >= 640 && screen.height() >= 480);
+    const auto text = [](qint64 value) { return QByteArray::number(value); };
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<QByteArray>("top");
+    QTest::addColumn<QByteArray>("width");
+    QTest::addColumn<QByteArray>("height");
+    QTest::addColumn<QRect>("expected"); // null: centred on the screen
+
+    QTest::newRow("within the screen, kept as it is")
+        << text(screen.left() + 30) << text(screen.top() + 40) << QByteArray("600") << QByteArray("400")
+        << QRect(screen.left() + 30, screen.top() + 40, 600, 400);
+    QTest::newRow("largest int width, huge height")
+        << text(screen.left()) << text(screen.top()) << QByteArray("2147483647") << QByteArray("99999999") << screen;
+    QTest::newRow("huge size from inside the screen")
+        << text(screen.left() + 100) << text(screen.top() + 50) << QByteArray("99999999") << QByteArray("2147483647")
+        << screen;
+    QTest::newRow("wider than the screen")
+        << text(screen.left() + 100) << text(screen.top() + 50) << text(screen.width() + 500) << QByteArray("300")
+        << QRect(screen.left(), screen.top() + 50, screen.width(), 300);
+    QTest::newRow("reaching past the right edge")
+        << text(screen.right() - 99) << text(screen.top() + 40) << QByteArray("650") << QByteArray("300")
+        << QRect(screen.right() + 1 - 650, screen.top() + 40, 650, 300);
+    QTest::newRow("largest int position") << QByteArray("2147483647") << QByteArray("99999999") << QByteArray("600")
+                                          << QByteArray("400") << QRect();
+    QTest::newRow("left edge would overflow")
+        << QByteArray("2147483647") << text(screen.top()) << QByteArray("2147483647") << QByteArray("99999999") << QRect();
+    QTest::newRow("most negative position, largest size")
+        << QByteArray("-2147483648") << QByteArray("-2147483648") << QByteArray("2147483647")
+        << QByteArray("2147483647") << QRect();
+}
+
+void StoredStateTest::storedPlacementIsPutOnTheScreen()
+{
+    QFETCH(QByteArray, left);
+    QFETCH(QByteArray, top);
+    QFETCH(QByteArray, width);
+    QFETCH(QByteArray, height);
+    QFETCH(QRect, expected);
+    {
+        TFormQuillon window;
+        showAndWait(window);
+        QVERIFY(window.close());
+    }
+    std::unique_ptr<QSettings> settings = m_settings.open();
+    settings->setValue("FormQuillon/Left", QString::fromLatin1(left));
+    settings->setValue("FormQuillon/Top", QString::fromLatin1(top));
+    settings->setValue("FormQuillon/Width", QString::fromLatin1(width));
+    settings->setValue("FormQuillon/Height", QString::fromLatin1(height));
+    settings->sync();
+
+    TFormQuillon window;
+    showAndWait(window);
+    if (!expected.isNull()) {
+        QCOMPARE(window.size(), expected.size());
+        // The offscreen platform, like a window manager, moves a window whose frame would begin
+        // off the screen by the frame's width; nothing more.
+        const QPoint frame = window.geometry().topLeft() - window.frameGeometry().topLeft();
+        const QPoint moved = window.geometry().topLeft() - expected.topLeft();
+        QVERIFY2(moved.x() >= 0 && moved.x() <= frame.x() && moved.y() >= 0 && moved.y() <= frame.y(),
+                 qPrintable(QStringLiteral("at %1,%2").arg(window.geometry().x()).arg(window.geometry().y())));
+        return;
+    }
+    // Centred at the design size, as after any placement that fits no screen.
+    QCOMPARE(window.size(), QSize(1000, 490));
+    QVERIFY(window.screen()->availableGeometry().contains(window.geometry().topLeft()));
+}
+
+void StoredStateTest::placementAcrossTwoScreens_data()
+{
+    // Two screens side by side, the right one lower and shorter.
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 200, 1280, 800)};
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QRect>("expected"); // null: on no screen
+    QTest::newRow("spanning both, kept") << screens << QRect(1500, 300, 800, 600) << QRect(1500, 300, 800, 600);
+    QTest::newRow("reaching above the right screen, where no screen is")
+        << screens << QRect(2000, 50, 400, 300) << QRect(2000, 200, 400, 300);
+    QTest::newRow("mostly on the right screen, too tall for it")
+        << screens << QRect(1800, 250, 1000, 5000) << QRect(1920, 200, 1000, 800);
+    QTest::newRow("beyond both") << screens << QRect(3300, 0, 300, 300) << QRect();
+}
+
+void StoredStateTest::placementAcrossTwoScreens()
+{
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, stored);
+    QFETCH(QRect, expected);
+    const std::optional<QRect> placed =
+        ui::logic::placementOnScreens(stored.x(), stored.y(), stored.width(), stored.height(), screens);
+    QCOMPARE(placed.value_or(QRect()), expected);
 }
 
 void StoredStateTest::firstStartOpensTheDefaultSQLiteDatabase()
