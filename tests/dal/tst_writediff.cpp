@@ -287,9 +287,6 @@ public:
     QStringList run(int operations, bool keepGoing)
     {
         QStringList failures;
-        m_witness = connect(m_kind.witnessParams(), true);
-        if (!m_failure.isEmpty())
-            return {m_failure};
         for (m_operation = 1; m_operation <= operations; ++m_operation) {
             if (!m_failure.isEmpty()) {
                 failures << m_failure;
@@ -318,9 +315,9 @@ public:
             failures << m_failure;
         m_query.reset();
         m_editor.reset();
-        if (failures.isEmpty()) {
-            exec(*m_witness, QStringLiteral("DROP TABLE difftest_t"));
-            exec(*m_witness, QStringLiteral("DROP TABLE difftest_probe"));
+        if (failures.isEmpty() && (m_witness = connect(m_kind.witnessParams(), true))) {
+            exec(*m_witness, QStringLiteral("DROP TABLE ") + m_table);
+            exec(*m_witness, QStringLiteral("DROP TABLE ") + m_probe);
         }
         return failures;
     }
@@ -433,7 +430,7 @@ private:
     // witness, then read back exactly.
     std::optional<Content> stored(const QList<Cell> &cells)
     {
-        if (!check(exec(*m_witness, QStringLiteral("DELETE FROM difftest_probe")), "clearing the probe"))
+        if (!check(exec(*m_witness, QStringLiteral("DELETE FROM ") + m_probe), "clearing the probe"))
             return std::nullopt;
         QList<QVariant> values;
         QStringList marks;
@@ -442,13 +439,13 @@ private:
             marks << QStringLiteral("?");
         }
         const auto inserted = execBound(
-            QStringLiteral("INSERT INTO difftest_probe (%1) VALUES (%2)").arg(selectList(), marks.join(QStringLiteral(", "))),
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_probe, selectList(), marks.join(QStringLiteral(", "))),
             values);
         if (const QString *error = std::get_if<QString>(&inserted)) {
             fail(QStringLiteral("the probe refuses %1: %2").arg(describeCells(cells), *error));
             return std::nullopt;
         }
-        const auto rows = readExact(QStringLiteral("difftest_probe"));
+        const auto rows = readExact(m_probe);
         if (!rows || rows->size() != 1)
             return std::nullopt;
         return rows->first();
@@ -473,11 +470,11 @@ private:
     {
         if (!m_failure.isEmpty())
             return;
-        m_failure = QStringLiteral("%1, seed %2, operation %3: %4\n  table difftest_t (%5)%6")
+        m_failure = QStringLiteral("%1, seed %2, operation %3: %4\n  table %5 (%6)%7")
                         .arg(m_kind.tag)
                         .arg(m_seed)
                         .arg(m_operation)
-                        .arg(what, m_shape.describe(m_kind.engine), m_kind.tableOptions);
+                        .arg(what, m_table, m_shape.describe(m_kind.engine), m_kind.tableOptions);
     }
 
     Cell randomCell(Shape shape, int nullPercent)
@@ -501,7 +498,12 @@ private:
     void newTable()
     {
         m_query.reset();
-        m_editor.reset();  // no attachment of the grid's may hold the table being dropped
+        // No attachment may hold the table being dropped (Firebird keeps it in use while a
+        // statement that read it is still prepared): the grid's goes, the witness's is renewed.
+        m_editor.reset();
+        m_witness = connect(m_kind.witnessParams(), true);
+        if (!m_witness)
+            return;
         m_shape = {};
         m_shape.hasKey = m_random.bounded(100) < 35;
         const int columns = 2 + m_random.bounded(4);
@@ -510,14 +512,20 @@ private:
         m_opsLeftOnTable = 6 + m_random.bounded(10);
         m_nextKey = 1;
 
-        for (const QString &table : {QStringLiteral("difftest_t"), QStringLiteral("difftest_probe")})
+        // A new name for every table: Firebird may still hold the last one in use (see the findings).
+        for (const QString &table : {m_table, m_probe})
             exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(table));
-        if (!check(exec(*m_witness, QStringLiteral("CREATE TABLE difftest_t (%1)%2").arg(m_shape.describe(m_kind.engine), m_kind.tableOptions)),
+        ++m_round;
+        m_table = QStringLiteral("difftest_t%1").arg(m_round);
+        m_probe = QStringLiteral("difftest_p%1").arg(m_round);
+        for (const QString &table : {m_table, m_probe})
+            exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(table));
+        if (!check(exec(*m_witness, QStringLiteral("CREATE TABLE %1 (%2)%3").arg(m_table, m_shape.describe(m_kind.engine), m_kind.tableOptions)),
                    "creating the table"))
             return;
         TableShape probe = m_shape;
         QString probeColumns = probe.describe(m_kind.engine).replace(QStringLiteral(" NOT NULL PRIMARY KEY"), QString());
-        if (!check(exec(*m_witness, QStringLiteral("CREATE TABLE difftest_probe (%1)%2").arg(probeColumns, m_kind.tableOptions)),
+        if (!check(exec(*m_witness, QStringLiteral("CREATE TABLE %1 (%2)%3").arg(m_probe, probeColumns, m_kind.tableOptions)),
                    "creating the probe"))
             return;
 
@@ -546,7 +554,7 @@ private:
             for (int f = 0; f < m_shape.fieldCount(); ++f)
                 values << witnessBound(m_shape.shapeOf(f), row.at(f));
             const auto inserted = execBound(
-                QStringLiteral("INSERT INTO difftest_t (%1) VALUES (%2)").arg(selectList(), marks.join(QStringLiteral(", "))), values);
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, selectList(), marks.join(QStringLiteral(", "))), values);
             if (const QString *error = std::get_if<QString>(&inserted)) {
                 fail(QStringLiteral("filling the table with %1: %2").arg(describeCells(row), *error));
                 return;
@@ -568,8 +576,8 @@ private:
         m_query->updateOptions().updateChangedFields = false;
         m_query->updateOptions().refreshManual = true;
         m_query->updateOptions().checkRequired = false;
-        m_query->setSql({QStringLiteral("SELECT %1 FROM difftest_t%2")
-                             .arg(selectList(), m_shape.hasKey ? QStringLiteral(" ORDER BY k") : QString())});
+        m_query->setSql({QStringLiteral("SELECT %1 FROM %2%3")
+                             .arg(selectList(), m_table, m_shape.hasKey ? QStringLiteral(" ORDER BY k") : QString())});
         if (const auto error = dbErrorOf([&] {
                 m_query->open();
                 m_query->fetchAll();
@@ -581,7 +589,7 @@ private:
             fail(QStringLiteral("the result is refused for editing: %1").arg(m_query->editRefusal()));
             return;
         }
-        const auto rows = readExact(QStringLiteral("difftest_t"));
+        const auto rows = readExact(m_table);
         if (!rows)
             return;
         if (rows->size() != m_query->recordCount()) {
@@ -707,7 +715,7 @@ private:
         }
         QString sql;
         if (deleteIt) {
-            sql = QStringLiteral("DELETE FROM difftest_t WHERE ");
+            sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(m_table);
         } else {
             int f = m_shape.firstValueField() + m_random.bounded(int(m_shape.columns.size()));
             const Shape shape = m_shape.columns.at(f - m_shape.firstValueField());
@@ -721,14 +729,20 @@ private:
                 return QStringLiteral("probe");
             if (mine->at(f) == content.at(f))
                 return QStringLiteral("same");  // nothing would change: not a change behind the grid
-            sql = QStringLiteral("UPDATE difftest_t SET %1 = ? WHERE ").arg(names.at(f));
+            sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE ").arg(m_table, names.at(f));
             values.prepend(witnessBound(shape, cell));
         }
         const auto done = execBound(sql + terms.join(QStringLiteral(" AND ")), values);
         if (const QString *error = std::get_if<QString>(&done))
             return *error;
-        if (std::get<qint64>(done) != 1)
-            return QStringLiteral("%1 rows changed behind").arg(std::get<qint64>(done));
+        if (std::get<qint64>(done) != 1) {
+            QStringList shown;
+            for (const QVariant &value : std::as_const(values))
+                shown << value.toString();
+            return QStringLiteral("%1 rows changed behind by %2 with (%3)")
+                .arg(std::get<qint64>(done))
+                .arg(sql + terms.join(QStringLiteral(" AND ")), shown.join(QStringLiteral(", ")));
+        }
         return {};
     }
 
@@ -736,7 +750,7 @@ private:
     void verify(const QString &operation, const std::optional<DbError> &error, Answer answer, const QList<Content> &before,
                 const QList<Content> &afterWrite, const QStringList &gridBefore, int gridRow)
     {
-        const auto now = readExact(QStringLiteral("difftest_t"));
+        const auto now = readExact(m_table);
         if (!now)
             return;
         const QList<Content> actual = sorted(*now);
@@ -826,14 +840,14 @@ private:
         for (auto it = typed.cbegin(); it != typed.cend(); ++it)
             expected[it.key()] = typedStored->at(it.key());
 
-        const auto before = readExact(QStringLiteral("difftest_t"));
+        const auto before = readExact(m_table);
         if (!before)
             return;
         bool deleted = false;
         const auto behind = maybeChangeBehind(content, deleted);
         if (!behind)
             return;
-        const auto now = *behind ? readExact(QStringLiteral("difftest_t")) : before;
+        const auto now = *behind ? readExact(m_table) : before;
         if (!now)
             return;
 
@@ -867,7 +881,7 @@ private:
             typed[f] = cells.at(f);
         }
         const auto expected = stored(cells);
-        const auto before = readExact(QStringLiteral("difftest_t"));
+        const auto before = readExact(m_table);
         if (!expected || !before)
             return;
         const QString operation = QStringLiteral("insert of %1").arg(describeCells(cells));
@@ -881,14 +895,14 @@ private:
     {
         const int row = m_random.bounded(int(m_grid.size()));
         const Content content = m_grid.at(row);
-        const auto before = readExact(QStringLiteral("difftest_t"));
+        const auto before = readExact(m_table);
         if (!before)
             return;
         bool deleted = false;
         const auto behind = maybeChangeBehind(content, deleted);
         if (!behind)
             return;
-        const auto now = *behind ? readExact(QStringLiteral("difftest_t")) : before;
+        const auto now = *behind ? readExact(m_table) : before;
         if (!now)
             return;
         const QString operation = QStringLiteral("delete of grid row %1 (%2)%3")
@@ -913,6 +927,9 @@ private:
     TableShape m_shape;
     QList<Content> m_grid;  // what each grid row holds in the table, exactly
     int m_opsLeftOnTable = 0;
+    int m_round = 0;
+    QString m_table = QStringLiteral("difftest_t");
+    QString m_probe = QStringLiteral("difftest_p");
     int m_nextKey = 1;
     int m_operation = 0;
     bool m_reopen = false;
