@@ -328,7 +328,11 @@ private:
         auto connection = std::make_unique<Connection>();
         connection->setDriverId(witness ? nativeDriver() : m_kind.driverId);
         connection->params() = params;
-        if (!witness) {
+        if (witness) {
+            // The witness reads values whole: trailing blanks are part of them.
+            connection->options().format.strsTrim = false;
+            connection->options().format.strsEmpty2Null = false;
+        } else {
             // What the window's Connect sets.
             ConnectionOptions &options = connection->options();
             options.resource.autoReconnect = true;
