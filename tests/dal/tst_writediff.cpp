@@ -516,7 +516,8 @@ private:
         m_opsLeftOnTable = 6 + m_random.bounded(10);
         m_nextKey = 1;
 
-        // A new name for every table: Firebird may still hold the last one in use (see the findings).
+        // A new name for every table: Firebird can refuse to drop the last one for a while ("object in
+        // use") even once every attachment of ours that read it is gone.
         for (const QString &table : {m_table, m_probe})
             exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(table));
         ++m_round;
