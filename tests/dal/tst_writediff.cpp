@@ -686,6 +686,12 @@ private:
         return values;
     }
 
+    QString twinNote(const Content &content) const
+    {
+        const auto copies = std::count(m_grid.cbegin(), m_grid.cend(), content);
+        return copies > 1 ? QStringLiteral(" [one of %1 identical rows]").arg(copies) : QString();
+    }
+
     bool hasTwin(const Content &content) const
     {
         return std::count(m_grid.cbegin(), m_grid.cend(), content) > 1;
@@ -859,9 +865,9 @@ private:
         QStringList description;
         for (auto it = typed.cbegin(); it != typed.cend(); ++it)
             description << QStringLiteral("%1 := %2").arg(m_shape.names().at(it.key()), describeCell(it.value()));
-        const QString operation = QStringLiteral("update of grid row %1 (%2) setting %3%4")
+        const QString operation = QStringLiteral("update of grid row %1 (%2)%3 setting %4%5")
                                       .arg(row)
-                                      .arg(content.join(QStringLiteral(", ")), description.join(QStringLiteral(", ")),
+                                      .arg(content.join(QStringLiteral(", ")), twinNote(content), description.join(QStringLiteral(", ")),
                                            *behind ? (deleted ? QStringLiteral(", the row deleted behind the grid")
                                                               : QStringLiteral(", the row changed behind the grid"))
                                                    : QString());
@@ -910,9 +916,9 @@ private:
         const auto now = *behind ? readExact(m_table) : before;
         if (!now)
             return;
-        const QString operation = QStringLiteral("delete of grid row %1 (%2)%3")
+        const QString operation = QStringLiteral("delete of grid row %1 (%2)%3%4")
                                       .arg(row)
-                                      .arg(content.join(QStringLiteral(", ")),
+                                      .arg(content.join(QStringLiteral(", ")), twinNote(content),
                                            *behind ? (deleted ? QStringLiteral(", the row deleted behind the grid")
                                                               : QStringLiteral(", the row changed behind the grid"))
                                                    : QString());
