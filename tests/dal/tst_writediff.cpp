@@ -28,7 +28,9 @@ using namespace dal;
 // model allows: exactly the row shown changed as typed, or nothing changed and the layer refused.
 //
 // QUILLON_WRITEDIFF_SEED and QUILLON_WRITEDIFF_OPS choose the run (bench/writediff.sh sets them);
-// a failure names the seed and the operation number, which replay it.
+// a failure names the seed and the operation number, which replay it. QUILLON_WRITEDIFF_TRACE=1
+// prints every operation and its outcome; QUILLON_WRITEDIFF_KEEP_GOING=1 goes on after a failure
+// with a new table.
 
 namespace {
 
@@ -764,6 +766,11 @@ private:
         const auto now = readExact(m_table);
         if (!now)
             return;
+        if (qEnvironmentVariableIntValue("QUILLON_WRITEDIFF_TRACE"))
+            qInfo().noquote() << QStringLiteral("%1 %2: %3 -> %4")
+                                     .arg(m_table)
+                                     .arg(m_operation)
+                                     .arg(operation, error ? error->message() : QStringLiteral("written"));
         const QList<Content> actual = sorted(*now);
         const bool unchanged = actual == sorted(before);
         const bool written = actual == sorted(afterWrite);
