@@ -51,6 +51,9 @@ struct Kind
     // Rows of a table without a key are still told apart (rowid, ctid, RDB$DB_KEY, the driver's
     // row identifier): an exact duplicate must be edited alone, never refused.
     bool identifiesRows;
+    // A fault of the write path on this kind still open: the run's failures are expected, and shown
+    // with this reason; empty when every operation must hold.
+    QString openFault = {};
 };
 
 QTemporaryDir &scratch()
@@ -987,12 +990,16 @@ private slots:
         QFETCH(int, kind);
         const quint32 seed = envNumber("QUILLON_WRITEDIFF_SEED", defaultSeed);
         const int operations = int(envNumber("QUILLON_WRITEDIFF_OPS", defaultOperations));
-        const bool keepGoing = qEnvironmentVariableIntValue("QUILLON_WRITEDIFF_KEEP_GOING") != 0;
-        Run run(kinds().at(kind), seed);
+        const Kind &info = kinds().at(kind);
+        // A kind with an open fault runs every operation, so that all its failures are shown.
+        const bool keepGoing = qEnvironmentVariableIntValue("QUILLON_WRITEDIFF_KEEP_GOING") != 0 || !info.openFault.isEmpty();
+        Run run(info, seed);
         const QStringList failures = run.run(operations, keepGoing);
         if (!failures.isEmpty()) {
             // Whole: QTest cuts a long message short.
             qWarning().noquote() << failures.last();
+            if (!info.openFault.isEmpty())
+                QEXPECT_FAIL(qPrintable(info.tag), qPrintable(info.openFault), Abort);
             QFAIL(qPrintable(QStringLiteral("%1 failure(s), the first: %2").arg(failures.size()).arg(failures.first().section(QLatin1Char('\n'), 0, 0))));
         }
     }
