@@ -849,6 +849,12 @@ private:
             else if (*shape != Shape::Blob)  // the grid shows bytes as hexadecimal text: not typed here
                 typed[f] = randomCell(*shape, 15);
         }
+        // The grid posts nothing for a cell given the text it already shows.
+        for (auto it = typed.begin(); it != typed.end();) {
+            const bool shownNull = m_query->rows().isNull(row, it.key());
+            const bool same = it.value() ? !shownNull && m_query->rows().text(row, it.key()) == *it.value() : shownNull;
+            it = same ? typed.erase(it) : std::next(it);
+        }
         if (typed.isEmpty())
             return;
         QList<Cell> cells(m_shape.fieldCount());
