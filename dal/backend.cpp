@@ -18,4 +18,19 @@ void Backend::resetSession()
 
 void Backend::nameOrigins(FieldList &) {}
 
+QString Backend::sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                                    QList<QVariant> &values) const
+{
+    // A binary value is read as its hexadecimal text, which no '=' can compare with the bytes.
+    if (field.kind == FieldKind::Binary)
+        return {};
+    values.append(original);
+    return quotedColumn + QStringLiteral(" = ?");
+}
+
+std::optional<qint64> Backend::countBound(const QString &, const QList<QVariant> &)
+{
+    return std::nullopt;
+}
+
 } // namespace dal

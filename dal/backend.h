@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace dal {
 
@@ -85,6 +86,23 @@ public:
 
     // One identifier quoted by the connected database's rules, the closing quote doubled inside.
     virtual QString quoteIdentifier(const QString &name) const = 0;
+
+    // The update path's test that a column of the row still holds the value the data set read,
+    // compared as the database stores it: returns the condition, with its '?' markers, and appends
+    // the values they take; an empty condition leaves the column out. original is the value read
+    // (the row store's exact text, bound as boundValue gives it), never NULL. The default compares
+    // with '=' and leaves binary columns out; kinds whose '=' is looser than the stored value
+    // (trailing blanks, case, accents) or whose text of a value is not what it stores say so here.
+    virtual QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                                       QList<QVariant> &values) const;
+    // How many rows a statement the layer built (SELECT COUNT(*) ...) counts, with its values bound.
+    // Asked before the update path writes, where a table may have no transactions (MariaDB's MyISAM,
+    // Aria, MEMORY) and a write of several rows could not be taken back; std::nullopt where every
+    // table rolls back, and the write's own count is enough.
+    virtual std::optional<qint64> countBound(const QString &sql, const QList<QVariant> &values);
+    // Ends an UPDATE or DELETE of the update path so that it cannot touch more than one row, where
+    // the engine has such a clause; empty elsewhere.
+    virtual QString oneRowLimit() const { return {}; }
 
     // Transactions the layer starts itself (the update path); readOnly per TxOptions.
     virtual void beginTransaction(bool readOnly) = 0;

@@ -295,7 +295,7 @@ QList<QVariant> DataSet::rowValues(qsizetype row) const
     QList<QVariant> values;
     values.reserve(m_fields.size());
     for (int column = 0; column < m_fields.size(); ++column)
-        values.append(boundValue(m_fields.at(column), m_rows.text(row, column), m_rows.isNull(row, column)));
+        values.append(boundValue(m_fields.at(column), m_rows.storedText(row, column), m_rows.storedIsNull(row, column)));
     return values;
 }
 
@@ -371,7 +371,30 @@ QString DataSet::editRefusal() const
     return {};
 }
 
-void DataSet::writeRow(std::function<BoundStatement(const Quote &)> build)
+namespace {
+
+DbError rowNotFound()
+{
+    return DbError(DbError::Kind::Statement, QStringLiteral("Riga non trovata: forse è stata modificata o cancellata da un "
+                                                            "altro utente. Nulla è stato scritto."));
+}
+
+DbError notOneRow(qint64 rows)
+{
+    return DbError(DbError::Kind::Statement,
+                   QStringLiteral("L'istruzione avrebbe interessato %1 righe invece di una. Nulla è stato scritto.").arg(rows));
+}
+
+SameValue sameValueOn(const Backend &backend)
+{
+    return [&backend](const QString &column, const FieldInfo &field, const QVariant &original, QList<QVariant> &values) {
+        return backend.sameValueCondition(column, field, original, values);
+    };
+}
+
+} // namespace
+
+void DataSet::writeRow(std::function<RowWrite(Backend &)> build)
 {
     Connection &connection = requireConnection();
     const bool txReadOnly = connection.options().tx.readOnly;
@@ -380,24 +403,28 @@ void DataSet::writeRow(std::function<BoundStatement(const Quote &)> build)
         [build, txReadOnly, autoReconnect](Session &session, JobResult &r) {
             session.withReconnect(autoReconnect, [&] {
                 Backend &backend = session.backend();
-                const Quote quote = [&backend](const QString &name) { return backend.quoteIdentifier(name); };
-                const BoundStatement statement = build(quote);
-                if (statement.sql.isEmpty()) {
+                const RowWrite write = build(backend);
+                if (write.statement.sql.isEmpty()) {
                     r.rowsAffected = 0;
                     return;
                 }
                 backend.beginTransaction(txReadOnly);
                 try {
-                    const qint64 affected = backend.executeBound(statement.sql, statement.values);
+                    // Where a table may have no transactions, a write that reached several rows
+                    // could not be taken back: the rows are counted first, and only one is written.
+                    if (!write.matching.sql.isEmpty()) {
+                        if (const std::optional<qint64> matching = backend.countBound(write.matching.sql, write.matching.values)) {
+                            if (*matching == 0)
+                                throw rowNotFound();
+                            if (*matching > 1)
+                                throw notOneRow(*matching);
+                        }
+                    }
+                    const qint64 affected = backend.executeBound(write.statement.sql, write.statement.values);
                     if (affected == 0)
-                        throw DbError(DbError::Kind::Statement,
-                                      QStringLiteral("Riga non trovata: forse è stata modificata o cancellata da un "
-                                                     "altro utente. Nulla è stato scritto."));
+                        throw rowNotFound();
                     if (affected > 1)
-                        throw DbError(DbError::Kind::Statement,
-                                      QStringLiteral("L'istruzione avrebbe interessato %1 righe invece di una. Nulla "
-                                                     "è stato scritto.")
-                                          .arg(affected));
+                        throw notOneRow(affected);
                     backend.commit();
                     r.rowsAffected = affected;
                 } catch (const DbError &) {
@@ -438,25 +465,41 @@ void DataSet::insertRow(const QList<QVariant> &values)
     checkWritable(QStringLiteral("l'inserimento"), m_updateOptions.enableInsert, &values, true);
     const UpdateTarget target = m_updateTarget;
     const FieldList fields = writtenFields(target, m_fields);
-    writeRow([target, fields, values](const Quote &quote) {
-        return buildInsert(tableReference(target, quote), fields, values, quote);
+    writeRow([target, fields, values](Backend &backend) {
+        const Quote quote = [&backend](const QString &name) { return backend.quoteIdentifier(name); };
+        return RowWrite{buildInsert(tableReference(target, quote), fields, values, quote), {}};
     });
     const qsizetype row = m_rows.rowCount();
     storeRow(values);
     emit rowsAppended(row, row);
 }
 
-void DataSet::updateRow(qsizetype row, const QList<QVariant> &values)
+void DataSet::updateRow(qsizetype row, const QList<QVariant> &given)
 {
-    checkWritable(QStringLiteral("la modifica"), m_updateOptions.enableUpdate, &values, true);
+    checkWritable(QStringLiteral("la modifica"), m_updateOptions.enableUpdate, &given, true);
     if (row < 0 || row >= m_rows.rowCount())
         throw DbError(DbError::Kind::Usage, QStringLiteral("Riga %1 inesistente.").arg(row));
     const UpdateTarget target = m_updateTarget;
     const FieldList fields = writtenFields(target, m_fields);
     const QList<QVariant> original = rowValues(row);
+    // A value given back as the row shows it (trimmed, or NULL for empty text) is the value the
+    // row holds: left as stored, not written over with what the grid made of it.
+    QList<QVariant> values = given;
+    for (int column = 0; column < m_fields.size(); ++column) {
+        const QVariant shown = boundValue(m_fields.at(column), m_rows.text(row, column), m_rows.isNull(row, column));
+        const QVariant &value = values.at(column);
+        if (shown.isNull() == value.isNull() && (shown.isNull() || shown.toString() == value.toString()))
+            values[column] = original.at(column);
+    }
     const bool writeAll = !m_updateOptions.updateChangedFields;
-    writeRow([target, fields, original, values, writeAll](const Quote &quote) {
-        return buildUpdate(tableReference(target, quote), fields, original, values, writeAll, quote);
+    writeRow([target, fields, original, values, writeAll](Backend &backend) {
+        const Quote quote = [&backend](const QString &name) { return backend.quoteIdentifier(name); };
+        const QString table = tableReference(target, quote);
+        const SameValue same = sameValueOn(backend);
+        RowWrite write{buildUpdate(table, fields, original, values, writeAll, quote, same, backend.oneRowLimit()), {}};
+        if (!write.statement.sql.isEmpty())
+            write.matching = buildCount(table, fields, original, quote, same);
+        return write;
     });
     storeRow(values);
     m_rows.moveLastRowTo(row);
@@ -471,8 +514,12 @@ void DataSet::deleteRow(qsizetype row)
     const UpdateTarget target = m_updateTarget;
     const FieldList fields = writtenFields(target, m_fields);
     const QList<QVariant> original = rowValues(row);
-    writeRow([target, fields, original](const Quote &quote) {
-        return buildDelete(tableReference(target, quote), fields, original, quote);
+    writeRow([target, fields, original](Backend &backend) {
+        const Quote quote = [&backend](const QString &name) { return backend.quoteIdentifier(name); };
+        const QString table = tableReference(target, quote);
+        const SameValue same = sameValueOn(backend);
+        return RowWrite{buildDelete(table, fields, original, quote, same, backend.oneRowLimit()),
+                        buildCount(table, fields, original, quote, same)};
     });
     m_rows.removeRow(row);
     emit rowsRemoved(row, row);

@@ -126,7 +126,14 @@ private:
     UpdateTarget computeUpdateTarget() const;
     void nameOrigins() const;
     bool originsNeedNames() const;
-    void writeRow(std::function<BoundStatement(const Quote &)> build);
+    // The statement that writes a row, and for an update or delete the count of the rows that
+    // still hold its originals.
+    struct RowWrite
+    {
+        BoundStatement statement;
+        BoundStatement matching;
+    };
+    void writeRow(std::function<RowWrite(Backend &)> build);
     void storeRow(const QList<QVariant> &values);
 
     QPointer<Connection> m_connection;

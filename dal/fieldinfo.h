@@ -49,6 +49,9 @@ struct FieldInfo
     FieldKind kind = FieldKind::Text;
     // Declared length in characters for text; 0 for kinds without a size (dates, numbers, booleans).
     int size = 0;
+    // A fixed-length text (CHAR) the engine pads with blanks to its size: its trailing blanks are
+    // padding, not part of the value.
+    bool padded = false;
     FieldOrigin origin;
 
     bool isNumeric() const { return kind == FieldKind::Integer || kind == FieldKind::Float; }

@@ -41,17 +41,6 @@ void RowStore::addNull()
 
 void RowStore::addUtf8(const char *data, qsizetype length)
 {
-    const std::size_t column = m_cellEnds.size();
-    if (column < m_isString.size() && m_isString[column]) {
-        if (m_format.strsTrim) {
-            while (length > 0 && data[length - 1] == ' ')
-                --length;
-        }
-        if (m_format.strsEmpty2Null && length == 0) {
-            addNull();
-            return;
-        }
-    }
     m_scratch.append(data, std::size_t(length));
     m_cellEnds.push_back(std::uint32_t(m_scratch.size()));
 }
@@ -99,14 +88,31 @@ const std::uint32_t *RowStore::rowHeader(qsizetype row) const
     return reinterpret_cast<const std::uint32_t *>(m_chunks[ref.chunk].get() + ref.offset);
 }
 
-bool RowStore::isNull(qsizetype row, int column) const
+std::string_view RowStore::presented(std::string_view stored, int column) const
+{
+    if (!m_isString[std::size_t(column)] || !m_format.strsTrim)
+        return stored;
+    std::size_t length = stored.size();
+    while (length > 0 && stored[length - 1] == ' ')
+        --length;
+    return stored.substr(0, length);
+}
+
+bool RowStore::storedIsNull(qsizetype row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return true;
     return (rowHeader(row)[column] & NullBit) != 0;
 }
 
-std::string_view RowStore::utf8(qsizetype row, int column) const
+bool RowStore::isNull(qsizetype row, int column) const
+{
+    if (storedIsNull(row, column))
+        return true;
+    return m_format.strsEmpty2Null && m_isString[std::size_t(column)] && presented(storedUtf8(row, column), column).empty();
+}
+
+std::string_view RowStore::storedUtf8(qsizetype row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
@@ -119,9 +125,21 @@ std::string_view RowStore::utf8(qsizetype row, int column) const
     return std::string_view(data + begin, end - begin);
 }
 
+std::string_view RowStore::utf8(qsizetype row, int column) const
+{
+    const std::string_view stored = storedUtf8(row, column);
+    return stored.empty() ? stored : presented(stored, column);
+}
+
 QString RowStore::text(qsizetype row, int column) const
 {
     const std::string_view bytes = utf8(row, column);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+QString RowStore::storedText(qsizetype row, int column) const
+{
+    const std::string_view bytes = storedUtf8(row, column);
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 

@@ -31,7 +31,9 @@ public:
     RowStore &operator=(RowStore &&) noexcept = default;
 
     // Forgets every row and takes the columns of a new result; the format options decide how
-    // Text fields are stored (trailing spaces trimmed, empty text stored as NULL).
+    // Text fields read (trailing spaces trimmed, empty text read as NULL). The value as fetched is
+    // kept whole all the same: the update path finds a row by what the database holds, not by
+    // what the grid shows ('abc  ' and 'abc' are two different rows).
     void reset(const FieldList &fields, const FormatOptions &format = {});
     int columnCount() const { return int(m_isString.size()); }
     qsizetype rowCount() const { return qsizetype(m_rows.size()); }
@@ -47,6 +49,10 @@ public:
     bool isNull(qsizetype row, int column) const;
     std::string_view utf8(qsizetype row, int column) const;  // empty for NULL
     QString text(qsizetype row, int column) const;           // empty for NULL
+
+    // The value exactly as it was added, before the format options: what the database holds.
+    bool storedIsNull(qsizetype row, int column) const;
+    QString storedText(qsizetype row, int column) const;     // empty for NULL
 
     // Moves every row of other to the end of this store (the packet hand-over from the worker).
     void append(RowStore &&other);
@@ -65,6 +71,9 @@ private:
         std::uint32_t offset;
     };
     const std::uint32_t *rowHeader(qsizetype row) const;
+    std::string_view storedUtf8(qsizetype row, int column) const;
+    // The stored bytes as the format options present them.
+    std::string_view presented(std::string_view stored, int column) const;
     char *allocate(std::size_t bytes, RowRef &where);
 
     std::vector<bool> m_isString;

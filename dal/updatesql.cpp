@@ -255,19 +255,26 @@ QVariant boundValue(const FieldInfo &field, const QString &text, bool isNull)
 namespace {
 
 void appendWhere(QString &sql, QList<QVariant> &values, const FieldList &fields, const QList<QVariant> &original,
-                 const Quote &quote)
+                 const Quote &quote, const SameValue &same)
 {
     QStringList terms;
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (fields.at(i).kind == FieldKind::Binary)
-            continue;
+        const FieldInfo &field = fields.at(i);
+        const QString column = quote(field.name);
         const QVariant &value = original.value(i);
         if (value.isNull()) {
-            terms.append(quote(fields.at(i).name) + QStringLiteral(" IS NULL"));
-        } else {
-            terms.append(quote(fields.at(i).name) + QStringLiteral(" = ?"));
+            terms.append(column + QStringLiteral(" IS NULL"));
+            continue;
+        }
+        QString condition;
+        if (same) {
+            condition = same(column, field, value, values);
+        } else if (field.kind != FieldKind::Binary) {
+            condition = column + QStringLiteral(" = ?");
             values.append(value);
         }
+        if (!condition.isEmpty())
+            terms.append(condition);
     }
     if (!terms.isEmpty())
         sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
@@ -299,7 +306,8 @@ BoundStatement buildInsert(const QString &table, const FieldList &fields, const 
 }
 
 BoundStatement buildUpdate(const QString &table, const FieldList &fields, const QList<QVariant> &original,
-                           const QList<QVariant> &values, bool writeAll, const Quote &quote)
+                           const QList<QVariant> &values, bool writeAll, const Quote &quote, const SameValue &same,
+                           const QString &limit)
 {
     BoundStatement st;
     QStringList assignments;
@@ -314,16 +322,27 @@ BoundStatement buildUpdate(const QString &table, const FieldList &fields, const 
     if (assignments.isEmpty())
         return st;  // nothing to write
     st.sql = QStringLiteral("UPDATE %1 SET %2").arg(table, assignments.join(QStringLiteral(", ")));
-    appendWhere(st.sql, st.values, fields, original, quote);
+    appendWhere(st.sql, st.values, fields, original, quote, same);
+    st.sql += limit;
     return st;
 }
 
 BoundStatement buildDelete(const QString &table, const FieldList &fields, const QList<QVariant> &original,
-                           const Quote &quote)
+                           const Quote &quote, const SameValue &same, const QString &limit)
 {
     BoundStatement st;
     st.sql = QStringLiteral("DELETE FROM %1").arg(table);
-    appendWhere(st.sql, st.values, fields, original, quote);
+    appendWhere(st.sql, st.values, fields, original, quote, same);
+    st.sql += limit;
+    return st;
+}
+
+BoundStatement buildCount(const QString &table, const FieldList &fields, const QList<QVariant> &original,
+                          const Quote &quote, const SameValue &same)
+{
+    BoundStatement st;
+    st.sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table);
+    appendWhere(st.sql, st.values, fields, original, quote, same);
     return st;
 }
 

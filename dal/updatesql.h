@@ -55,19 +55,29 @@ struct BoundStatement
 };
 
 using Quote = std::function<QString(const QString &)>;
+// The condition that a column still holds its original (non-NULL) value, with its '?' markers, the
+// values they take appended; empty leaves the column out (Backend::sameValueCondition). Without
+// one, the column is compared with '=', binary columns left out.
+using SameValue = std::function<QString(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                                        QList<QVariant> &values)>;
 
 // A value of the row store (exact text, or NULL) as the QVariant to bind for a field of that kind.
 QVariant boundValue(const FieldInfo &field, const QString &text, bool isNull);
 
-// "Where all": the WHERE names every original field except binary ones (their stored text is a
-// hexadecimal rendering, not the value), comparing NULLs with IS NULL.
+// "Where all": the WHERE names every original field the SameValue condition compares (by default
+// all but binary ones: their stored text is a hexadecimal rendering, not the value), comparing
+// NULLs with IS NULL. limit (Backend::oneRowLimit) ends an UPDATE or DELETE.
 BoundStatement buildInsert(const QString &table, const FieldList &fields, const QList<QVariant> &values,
                            const Quote &quote);
 // writeAll false: only fields whose value changed are written. Binary fields are written only when
 // changed, for the same reason they stay out of the WHERE.
 BoundStatement buildUpdate(const QString &table, const FieldList &fields, const QList<QVariant> &original,
-                           const QList<QVariant> &values, bool writeAll, const Quote &quote);
+                           const QList<QVariant> &values, bool writeAll, const Quote &quote,
+                           const SameValue &same = {}, const QString &limit = {});
 BoundStatement buildDelete(const QString &table, const FieldList &fields, const QList<QVariant> &original,
-                           const Quote &quote);
+                           const Quote &quote, const SameValue &same = {}, const QString &limit = {});
+// SELECT COUNT(*) of the rows an update or delete with the same originals would reach.
+BoundStatement buildCount(const QString &table, const FieldList &fields, const QList<QVariant> &original,
+                          const Quote &quote, const SameValue &same = {});
 
 } // namespace dal

@@ -196,6 +196,18 @@ public:
         return affected;
     }
 
+    QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                               QList<QVariant> &values) const override
+    {
+        // Firebird's '=' ignores trailing blanks, so 'abc' would find 'abc  ' too: the length in
+        // characters tells them apart. A CHAR's blanks are its padding, and '=' is right for it.
+        if (field.kind == FieldKind::Text && !field.padded && original.typeId() == QMetaType::QString) {
+            values << original << QVariant(qlonglong(original.toString().toUcs4().size()));
+            return QStringLiteral("(%1 = ? AND CHAR_LENGTH(%1) = ?)").arg(quotedColumn);
+        }
+        return Backend::sameValueCondition(quotedColumn, field, original, values);
+    }
+
     bool canCancel() const override { return isOpen(); }
 
     void cancel() override

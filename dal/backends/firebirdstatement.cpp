@@ -243,6 +243,7 @@ FieldList Statement::fields(const FormatOptions &format) const
             } else {
                 field.size = column.length / bytesPerCharacter(column.charset);
                 field.kind = field.size > format.maxStringSize ? FieldKind::LongText : FieldKind::Text;
+                field.padded = column.type == SQL_TEXT;
             }
             break;
         case SQL_BLOB:

@@ -1,5 +1,6 @@
 #include "dal/backends/mariadbbackend.h"
 
+#include "dal/backends/mariadbcompare.h"
 #include "dal/backends/mariadbsession.h"
 #include "dal/backends/mariadbstatement.h"
 #include "dal/backends/mariadbstream.h"
@@ -70,6 +71,22 @@ public:
         inner.replace(QLatin1Char('`'), QStringLiteral("``"));
         return QLatin1Char('`') + inner + QLatin1Char('`');
     }
+
+    QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                               QList<QVariant> &values) const override
+    {
+        return my::sameValueCondition(quotedColumn, field, original, values);
+    }
+    std::optional<qint64> countBound(const QString &sql, const QList<QVariant> &values) override
+    {
+        takeConnection();
+        m_session.cancelRequested = false;
+        const QList<QStringList> rows = lookup(sql.toUtf8().constData(), values);
+        return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+    }
+    // MyISAM, Aria and MEMORY tables cannot roll back: a write of the update path reaches one row
+    // at most even if another connection made a twin of it after it was counted.
+    QString oneRowLimit() const override { return QStringLiteral(" LIMIT 1"); }
 
     void beginTransaction(bool readOnly) override;
     void commit() override;

@@ -1,5 +1,7 @@
 #include "dal/backends/odbcbackend.h"
 
+#include "dal/backends/mariadbcompare.h"
+
 #include "dal/backends/odbccatalog.h"
 #include "dal/backends/odbcconnectionstring.h"
 #include "dal/backends/odbcstatement.h"
@@ -93,6 +95,28 @@ public:
 
     std::unique_ptr<Cursor> execute(const QString &sql) override;
     qint64 executeBound(const QString &sql, const QList<QVariant> &values) override;
+    std::optional<qint64> countBound(const QString &sql, const QList<QVariant> &values) override;
+    QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                               QList<QVariant> &values) const override
+    {
+        if (isMariaDb())
+            return my::sameValueCondition(quotedColumn, field, original, values);
+        if (m_sqliteDriver && field.kind == FieldKind::Float) {
+            // The driver reads and binds a REAL through its own 15-digit text: the rows are compared
+            // by that same text, so two values it cannot tell apart match both rows, and the write
+            // is refused instead of reaching the wrong one.
+            values << original;
+            return QStringLiteral("CAST(%1 AS TEXT) = ?").arg(quotedColumn);
+        }
+        // bytea is read as hexadecimal: compared as the bytes it stands for.
+        if (field.kind == FieldKind::Binary && m_dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)
+            && original.typeId() == QMetaType::QString) {
+            values << original;
+            return QStringLiteral("%1 = decode(?, 'hex')").arg(quotedColumn);
+        }
+        return Backend::sameValueCondition(quotedColumn, field, original, values);
+    }
+    QString oneRowLimit() const override { return isMariaDb() ? QStringLiteral(" LIMIT 1") : QString(); }
 
     // mdbtools reads the file in-process and answers SQLCancel with nothing to stop.
     bool canCancel() const override { return m_flavor != OdbcFlavor::Access; }
@@ -126,6 +150,15 @@ public:
 
 private:
     void endTransaction(SQLSMALLINT completion);
+    // Prepares, binds and runs a statement the layer built; throws unless it ran.
+    SQLRETURN runBound(Statement &statement, const QString &sql, const QList<QVariant> &values);
+    // MariaDB's and MySQL's servers: tables that may have no transactions, and '=' that ignores
+    // case, accents and trailing blanks in the default collations.
+    bool isMariaDb() const
+    {
+        const QString dbms = m_dbmsName.toUpper();
+        return dbms.contains(QLatin1String("MYSQL")) || dbms.contains(QLatin1String("MARIADB"));
+    }
     void run(const QString &sql);
     void ensureOpen() const
     {
@@ -255,6 +288,7 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     m_sqliteDriver = infoText(SQL_DRIVER_NAME).startsWith(QLatin1String("sqlite3odbc"), Qt::CaseInsensitive);
     m_utf8Statements = m_sqliteDriver;
     m_link->ignoreColumnOrigins = m_sqliteDriver;
+    m_link->textOnlyDoubles = m_sqliteDriver;
     if (m_flavor == OdbcFlavor::Access || m_flavor == OdbcFlavor::SqlServer) {
         m_quoteOpen = QLatin1Char('[');
         m_quoteClose = QLatin1Char(']');
@@ -393,95 +427,7 @@ qint64 OdbcBackend::executeBound(const QString &sql, const QList<QVariant> &valu
     ensureOpen();
     return guarded([&]() -> qint64 {
         Statement statement(m_link);
-        const QByteArray utf8Sql = sql.toUtf8();
-        const SQLRETURN prepared =
-            m_utf8Statements ? SQLPrepare(statement.handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8Sql.constData())),
-                                          SQLINTEGER(utf8Sql.size()))
-                             : SQLPrepareW(statement.handle(), wide(sql), SQLINTEGER(sql.size()));
-        statement.check(prepared, false, QStringLiteral("Preparazione dell'istruzione non riuscita."));
-        // Every buffer must stay where it is until SQLExecute has read it.
-        struct Bound
-        {
-            QString text;
-            QByteArray bytes;
-            qint64 integer = 0;
-            double real = 0;
-            unsigned char bit = 0;
-            SQLLEN indicator = 0;
-        };
-        std::vector<Bound> bound(std::size_t(values.size()));
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            const QVariant &value = values.at(i);
-            Bound &b = bound[std::size_t(i)];
-            SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
-            SQLULEN size = 1;
-            SQLPOINTER data = nullptr;
-            SQLLEN bufferLength = 0;
-            const int type = value.metaType().id();
-            if (value.isNull()) {
-                b.indicator = SQL_NULL_DATA;
-                data = &b.integer;
-            } else if (type == QMetaType::Bool) {
-                cType = SQL_C_BIT;
-                sqlType = SQL_BIT;
-                b.bit = value.toBool() ? 1 : 0;
-                data = &b.bit;
-            } else if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
-                       || type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long) {
-                cType = SQL_C_SBIGINT;
-                sqlType = SQL_BIGINT;
-                size = 19;
-                b.integer = value.toLongLong();
-                data = &b.integer;
-            } else if (type == QMetaType::Double || type == QMetaType::Float) {
-                cType = SQL_C_DOUBLE;
-                sqlType = SQL_DOUBLE;
-                size = 15;
-                b.real = value.toDouble();
-                data = &b.real;
-            } else if (type == QMetaType::QByteArray) {
-                cType = SQL_C_BINARY;
-                b.bytes = value.toByteArray();
-                sqlType = b.bytes.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
-                size = SQLULEN(qMax<qsizetype>(1, b.bytes.size()));
-                b.indicator = b.bytes.size();
-                data = b.bytes.data();
-                bufferLength = b.bytes.size();
-            } else {
-                if (type == QMetaType::QDateTime)
-                    b.text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-                else if (type == QMetaType::QDate)
-                    b.text = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-                else if (type == QMetaType::QTime)
-                    b.text = value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-                else
-                    b.text = value.toString();
-                if (m_utf8Statements) {
-                    cType = SQL_C_CHAR;
-                    b.bytes = b.text.toUtf8();
-                    sqlType = b.text.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
-                    b.indicator = b.bytes.size();
-                    data = b.bytes.data();
-                } else {
-                    sqlType = b.text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-                    b.indicator = b.text.size() * qsizetype(sizeof(SQLWCHAR));
-                    data = wide(b.text);
-                }
-                size = SQLULEN(qMax<qsizetype>(1, b.text.size()));
-                bufferLength = b.indicator;
-            }
-            const SQLRETURN rc = SQLBindParameter(statement.handle(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType,
-                                                  sqlType, size, 0, data, bufferLength, &b.indicator);
-            statement.check(rc, false, QStringLiteral("Impossibile passare il valore %1.").arg(i + 1));
-        }
-        SQLRETURN rc;
-        bool cancelled;
-        {
-            Statement::Running running(statement);
-            rc = SQLExecute(statement.handle());
-            cancelled = running.cancelled();
-        }
-        statement.check(rc, cancelled, QStringLiteral("Esecuzione dell'istruzione non riuscita."));
+        const SQLRETURN rc = runBound(statement, sql, values);
         SQLLEN count = -1;
         if (rc == SQL_NO_DATA)
             return 0;
@@ -489,6 +435,117 @@ qint64 OdbcBackend::executeBound(const QString &sql, const QList<QVariant> &valu
             return -1;
         return count;
     });
+}
+
+std::optional<qint64> OdbcBackend::countBound(const QString &sql, const QList<QVariant> &values)
+{
+    if (!isMariaDb())
+        return std::nullopt;
+    ensureOpen();
+    return guarded([&]() -> std::optional<qint64> {
+        Statement statement(m_link);
+        runBound(statement, sql, values);
+        SQLBIGINT count = 0;
+        SQLLEN indicator = 0;
+        statement.check(SQLFetch(statement.handle()), false, QStringLiteral("Conteggio delle righe non riuscito."));
+        statement.check(SQLGetData(statement.handle(), 1, SQL_C_SBIGINT, &count, 0, &indicator), false,
+                        QStringLiteral("Conteggio delle righe non riuscito."));
+        return qint64(count);
+    });
+}
+
+SQLRETURN OdbcBackend::runBound(Statement &statement, const QString &sql, const QList<QVariant> &values)
+{
+    const QByteArray utf8Sql = sql.toUtf8();
+    const SQLRETURN prepared =
+        m_utf8Statements ? SQLPrepare(statement.handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8Sql.constData())),
+                                      SQLINTEGER(utf8Sql.size()))
+                         : SQLPrepareW(statement.handle(), wide(sql), SQLINTEGER(sql.size()));
+    statement.check(prepared, false, QStringLiteral("Preparazione dell'istruzione non riuscita."));
+    // Every buffer must stay where it is until SQLExecute has read it.
+    struct Bound
+    {
+        QString text;
+        QByteArray bytes;
+        qint64 integer = 0;
+        double real = 0;
+        unsigned char bit = 0;
+        SQLLEN indicator = 0;
+    };
+    std::vector<Bound> bound(std::size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        Bound &b = bound[std::size_t(i)];
+        SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+        SQLULEN size = 1;
+        SQLPOINTER data = nullptr;
+        SQLLEN bufferLength = 0;
+        const int type = value.metaType().id();
+        if (value.isNull()) {
+            b.indicator = SQL_NULL_DATA;
+            data = &b.integer;
+        } else if (type == QMetaType::Bool) {
+            cType = SQL_C_BIT;
+            sqlType = SQL_BIT;
+            b.bit = value.toBool() ? 1 : 0;
+            data = &b.bit;
+        } else if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
+                   || type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long) {
+            cType = SQL_C_SBIGINT;
+            sqlType = SQL_BIGINT;
+            size = 19;
+            b.integer = value.toLongLong();
+            data = &b.integer;
+        } else if (type == QMetaType::Double || type == QMetaType::Float) {
+            cType = SQL_C_DOUBLE;
+            sqlType = SQL_DOUBLE;
+            size = 15;
+            b.real = value.toDouble();
+            data = &b.real;
+        } else if (type == QMetaType::QByteArray) {
+            cType = SQL_C_BINARY;
+            b.bytes = value.toByteArray();
+            sqlType = b.bytes.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+            size = SQLULEN(qMax<qsizetype>(1, b.bytes.size()));
+            b.indicator = b.bytes.size();
+            data = b.bytes.data();
+            bufferLength = b.bytes.size();
+        } else {
+            if (type == QMetaType::QDateTime)
+                b.text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            else if (type == QMetaType::QDate)
+                b.text = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            else if (type == QMetaType::QTime)
+                b.text = value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+            else
+                b.text = value.toString();
+            if (m_utf8Statements) {
+                cType = SQL_C_CHAR;
+                b.bytes = b.text.toUtf8();
+                sqlType = b.text.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+                b.indicator = b.bytes.size();
+                data = b.bytes.data();
+            } else {
+                sqlType = b.text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+                b.indicator = b.text.size() * qsizetype(sizeof(SQLWCHAR));
+                data = wide(b.text);
+            }
+            size = SQLULEN(qMax<qsizetype>(1, b.text.size()));
+            bufferLength = b.indicator;
+        }
+        const SQLRETURN rc = SQLBindParameter(statement.handle(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType,
+                                              sqlType, size, 0, data, bufferLength, &b.indicator);
+        statement.check(rc, false, QStringLiteral("Impossibile passare il valore %1.").arg(i + 1));
+    }
+    SQLRETURN rc;
+    bool cancelled;
+    {
+        Statement::Running running(statement);
+        rc = SQLExecute(statement.handle());
+        cancelled = running.cancelled();
+    }
+    statement.check(rc, cancelled, QStringLiteral("Esecuzione dell'istruzione non riuscita."));
+    return rc;
 }
 
 void OdbcBackend::beginTransaction(bool readOnly)

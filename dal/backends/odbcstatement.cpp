@@ -1,5 +1,7 @@
 #include "dal/backends/odbcstatement.h"
 
+#include <charconv>
+
 #include <vector>
 
 namespace dal::odbc {
@@ -221,8 +223,11 @@ FieldList describeColumns(Statement &statement, const FormatOptions &format, QLi
             field.size = int(qMin<SQLULEN>(size, SQLULEN(std::numeric_limits<int>::max())));
         ColumnPlan plan;
         switch (field.kind) {
-        case FieldKind::Integer:
         case FieldKind::Float:
+            plan.form = (sqlType == SQL_DOUBLE || sqlType == SQL_FLOAT) && !statement.textOnlyDoubles() ? ValueForm::Double
+                                                                                                           : ValueForm::Narrow;
+            break;
+        case FieldKind::Integer:
         case FieldKind::Date:
         case FieldKind::Time:
         case FieldKind::DateTime:
@@ -263,6 +268,18 @@ void appendHex(std::string &out, const unsigned char *data, std::size_t length)
 bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::string &utf8)
 {
     utf8.clear();
+    if (form == ValueForm::Double) {
+        double value = 0;
+        SQLLEN indicator = 0;
+        statement.check(SQLGetData(statement.handle(), column, SQL_C_DOUBLE, &value, 0, &indicator), false,
+                        QStringLiteral("Impossibile leggere un valore della colonna %1.").arg(column));
+        if (indicator == SQL_NULL_DATA)
+            return false;
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value);
+        utf8.assign(text, written.ptr);
+        return true;
+    }
     SQLSMALLINT cType = SQL_C_CHAR;
     SQLLEN terminator = 1;
     if (form == ValueForm::Wide) {
@@ -312,6 +329,7 @@ bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::s
             utf8 = bytes;
         break;
     case ValueForm::Narrow:
+    case ValueForm::Double:
         utf8 = std::move(bytes);
         break;
     }

@@ -29,6 +29,9 @@ struct Link
     // The driver's base column names cannot be believed (sqliteodbc gives the alias), so results
     // report no origins and the statement text decides.
     bool ignoreColumnOrigins = false;
+    // sqliteodbc keeps every value as SQLite's text of it, where a REAL has 15 digits: read as a
+    // double it is only that text converted, so its text is read as it is.
+    bool textOnlyDoubles = false;
 
     // Guards `running` against the worker freeing that statement while SQLCancel uses it.
     std::mutex gate;
@@ -55,6 +58,7 @@ public:
     const std::shared_ptr<Link> &link() const { return m_link; }
     bool isAccess() const { return m_link->flavor == OdbcFlavor::Access; }
     bool ignoreColumnOrigins() const { return m_link->ignoreColumnOrigins; }
+    bool textOnlyDoubles() const { return m_link->textOnlyDoubles; }
     // Frees the handle now (the connection is closing); later use reports a closed connection.
     void release();
     void ensureUsable() const;
@@ -81,8 +85,9 @@ private:
 };
 
 // How one column's values are read: as UTF-16 text, as the driver's narrow text (numbers, dates,
-// and every value of mdbtools, whose narrow text is UTF-8), as bytes, or as a bit.
-enum class ValueForm { Wide, Narrow, Binary, Bit };
+// and every value of mdbtools, whose narrow text is UTF-8), as bytes, as a bit, or as a double
+// written with every digit it needs (sqliteodbc's text has 15, and 0.1 + 0.2 would read as 0.3).
+enum class ValueForm { Wide, Narrow, Binary, Bit, Double };
 
 struct ColumnPlan
 {

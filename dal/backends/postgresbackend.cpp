@@ -96,6 +96,18 @@ public:
     std::unique_ptr<Cursor> execute(const QString &sql) override;
     qint64 executeBound(const QString &sql, const QList<QVariant> &values) override;
 
+    QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                               QList<QVariant> &values) const override
+    {
+        // bytea is read as hexadecimal: compared as the bytes it stands for, a change another
+        // connection made to them is seen like any other.
+        if (field.kind == FieldKind::Binary && original.typeId() == QMetaType::QString) {
+            values << original;
+            return QStringLiteral("%1 = decode(?, 'hex')").arg(quotedColumn);
+        }
+        return Backend::sameValueCondition(quotedColumn, field, original, values);
+    }
+
     bool canCancel() const override { return true; }
     void cancel() override;
     void sendCancel();

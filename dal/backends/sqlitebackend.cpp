@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <charconv>
 
 // Why the sqlite3 library and not Qt's QSQLITE driver: values come out as the engine's own exact
 // text straight into the row store (no QVariant per cell, which costs several times the text),
@@ -88,6 +89,25 @@ void addValue(RowStore &store, sqlite3_stmt *stmt, int column)
         const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
         const int bytes = sqlite3_column_bytes(stmt, column);
         store.addUtf8(QByteArray::fromRawData(data, bytes).toHex().toStdString());
+        break;
+    }
+    case SQLITE_FLOAT: {
+        // The library's own text has 15 significant digits: 0.1 + 0.2 and 0.3 would read alike, and
+        // the update path, which finds a row by the values it read, would take one for the other.
+        // Its text stays where it is exact (1.0, 0.5); elsewhere the shortest text that reads back
+        // as the very same double.
+        const double value = sqlite3_column_double(stmt, column);
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        const int bytes = sqlite3_column_bytes(stmt, column);
+        double read = 0;
+        // from_chars, not strtod: the application's locale may write decimals with a comma.
+        if (std::from_chars(text, text + bytes, read).ec == std::errc() && read == value) {
+            store.addUtf8(text, bytes);
+        } else {
+            char exact[32];
+            const auto written = std::to_chars(exact, exact + sizeof exact, value);
+            store.addUtf8(exact, qsizetype(written.ptr - exact));
+        }
         break;
     }
     default: {
@@ -292,6 +312,34 @@ QString pragmaKeyword(const ParamList &params, const QString &name, const QStrin
                                                  .arg(name, value, allowed.join(QStringLiteral(", "))));
 }
 
+QString sqliteSameValue(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                        QList<QVariant> &values)
+{
+    // A REAL read is its exact text, but bound as text it compares as text wherever the column has
+    // no numeric affinity (declared without a type, or as an expression's result): it goes back as
+    // the double it is. An integer stays an integer, as SQLite stored it.
+    if (field.kind == FieldKind::Float && original.typeId() == QMetaType::QString) {
+        const QByteArray text = original.toString().toUtf8();
+        const char *begin = text.constData();
+        const char *end = begin + text.size();
+        const auto whole = [end](std::from_chars_result r) { return r.ec == std::errc() && r.ptr == end; };
+        qint64 integer = 0;
+        double real = 0;
+        if (whole(std::from_chars(begin, end, integer))) {
+            values.append(QVariant(qlonglong(integer)));
+            return quotedColumn + QStringLiteral(" = ?");
+        }
+        if (whole(std::from_chars(begin, end, real))) {
+            values.append(QVariant(real));
+            return quotedColumn + QStringLiteral(" = ?");
+        }
+    }
+    if (field.kind == FieldKind::Binary)
+        return {};
+    values.append(original);
+    return quotedColumn + QStringLiteral(" = ?");
+}
+
 class SqliteBackend : public Backend
 {
 public:
@@ -415,6 +463,12 @@ public:
         while (st.step()) {
         }
         return sqlite3_changes64(m_db);
+    }
+
+    QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                               QList<QVariant> &values) const override
+    {
+        return sqliteSameValue(quotedColumn, field, original, values);
     }
 
     bool canCancel() const override { return true; }

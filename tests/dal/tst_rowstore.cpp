@@ -67,6 +67,9 @@ private slots:
         QCOMPARE(store.isNull(0, 0), storedNull);
         QCOMPARE(store.text(0, 0), stored);
         QCOMPARE(store.text(0, 1), input);  // a non-string column is stored as given
+        // What the database sent stays whole beneath the policy: rows are found by it.
+        QCOMPARE(store.storedIsNull(0, 0), false);
+        QCOMPARE(store.storedText(0, 0), input);
     }
 
     void aLargeHandOverIsTakenOverNotCopied()

@@ -91,6 +91,204 @@ const QMap<QString, KindInfo> &kinds()
     return table;
 }
 
+// The engine behind a kind, for the words its SQL needs.
+enum class Engine { Sqlite, Postgres, MariaDb, Firebird };
+
+Engine engineOf(const QString &kind)
+{
+    if (kind.contains(QLatin1String("SQLite")))
+        return Engine::Sqlite;
+    if (kind.contains(QLatin1String("PG")))
+        return Engine::Postgres;
+    if (kind == QLatin1String("IB"))
+        return Engine::Firebird;
+    return Engine::MariaDb;
+}
+
+// Replaces {WORD} placeholders with the engine's spelling.
+QString inDialect(QString sql, Engine engine)
+{
+    struct Words
+    {
+        const char *real, *length, *timestamp, *decimal, *blob, *blob1, *blob2;
+    };
+    static const QMap<Engine, Words> words{
+        {Engine::Sqlite, {"REAL", "LENGTH", "TIMESTAMP", "NUMERIC", "BLOB", "X'0102'", "X'0103'"}},
+        {Engine::Postgres, {"DOUBLE PRECISION", "LENGTH", "TIMESTAMP(6)", "NUMERIC(30,20)", "BYTEA",
+                            "decode('0102', 'hex')", "decode('0103', 'hex')"}},
+        {Engine::MariaDb, {"DOUBLE", "CHAR_LENGTH", "DATETIME(6)", "DECIMAL(30,20)", "BLOB", "X'0102'", "X'0103'"}},
+        {Engine::Firebird, {"DOUBLE PRECISION", "CHAR_LENGTH", "TIMESTAMP", "NUMERIC(18,10)", "BLOB", "X'0102'",
+                            "X'0103'"}},
+    };
+    const Words &w = words.value(engine);
+    sql.replace(QLatin1String("{REAL}"), QLatin1String(w.real));
+    sql.replace(QLatin1String("{LEN}"), QLatin1String(w.length));
+    sql.replace(QLatin1String("{TIMESTAMP}"), QLatin1String(w.timestamp));
+    sql.replace(QLatin1String("{DECIMAL}"), QLatin1String(w.decimal));
+    sql.replace(QLatin1String("{BLOB}"), QLatin1String(w.blob));
+    sql.replace(QLatin1String("{BLOB1}"), QLatin1String(w.blob1));
+    sql.replace(QLatin1String("{BLOB2}"), QLatin1String(w.blob2));
+    return sql;
+}
+
+// One step of the user's editing: change a cell of a row as the grid shows it, append a row, or
+// delete one.
+struct GridStep
+{
+    enum What { Update, Insert, Delete } what = Update;
+    int row = 0;
+    int column = 0;
+    QVariant value;            // Update: the new value of that cell
+    QList<QVariant> values;    // Insert: the new row
+};
+
+// A shape that fools a WHERE: the table, the rows, the result the user opened, what another
+// connection changes behind the grid, the steps, and what a second connection must see after.
+struct WriteCase
+{
+    QList<Engine> engines;     // empty: every engine
+    QStringList setup;
+    QString select;
+    QStringList behind;        // run through the second connection once the result is open
+    QList<GridStep> steps;
+    QString refusal;           // part of the message the last step must fail with; empty: all succeed
+    QString check;             // read through the second connection
+    QStringList expected;
+    // Where a driver cannot tell the rows apart, the write must be refused instead.
+    struct Otherwise
+    {
+        QString kind;
+        QString refusal;
+        QStringList expected;
+    };
+    QList<Otherwise> otherwise = {};
+};
+
+GridStep update(int row, int column, const QVariant &value)
+{
+    return {GridStep::Update, row, column, value, {}};
+}
+
+GridStep removal(int row)
+{
+    return {GridStep::Delete, row, 0, {}, {}};
+}
+
+GridStep insertion(const QList<QVariant> &values)
+{
+    return {GridStep::Insert, 0, 0, {}, values};
+}
+
+const QString NotFound = QStringLiteral("Riga non trovata");
+
+const QMap<QString, WriteCase> &writeCases()
+{
+    static const QString realTable = QStringLiteral("CREATE TABLE writepath_real (f {REAL}, note VARCHAR(10))");
+    static const QString sumRow =
+        QStringLiteral("INSERT INTO writepath_real VALUES (CAST(0.1 AS {REAL}) + CAST(0.2 AS {REAL}), 'x')");
+    static const QString pointThree = QStringLiteral("INSERT INTO writepath_real VALUES (CAST(0.3 AS {REAL}), 'x')");
+    static const QString blankTable = QStringLiteral("CREATE TABLE writepath_blank (name VARCHAR(10), note VARCHAR(10))");
+    static const QString blanks = QStringLiteral("INSERT INTO writepath_blank VALUES ('abc  ', 'x')");
+    static const QString noBlanks = QStringLiteral("INSERT INTO writepath_blank VALUES ('abc', 'x')");
+    // sqliteodbc reads and binds a REAL through SQLite's 15-digit text: 0.1 + 0.2 and 0.3 are one
+    // value to it.
+    static const WriteCase::Otherwise odbcSqliteTwins{QStringLiteral("ODBC SQLite"), QStringLiteral("2 righe"),
+                                                      {"x", "x"}};
+    static const QMap<QString, WriteCase> cases{
+        {QStringLiteral("double beside its 15-digit twin"),
+         {{}, {realTable, sumRow, pointThree}, QStringLiteral("SELECT f, note FROM writepath_real ORDER BY f DESC"), {},
+          {update(0, 1, QStringLiteral("y"))}, {}, QStringLiteral("SELECT note FROM writepath_real ORDER BY f DESC"),
+          {"y", "x"}, {odbcSqliteTwins}}},
+        {QStringLiteral("double beside its 15-digit twin, deleted"),
+         {{}, {realTable, sumRow, pointThree}, QStringLiteral("SELECT f, note FROM writepath_real ORDER BY f DESC"), {},
+          {update(1, 1, QStringLiteral("z")), removal(0)}, {}, QStringLiteral("SELECT note FROM writepath_real"), {"z"},
+          {odbcSqliteTwins}}},
+        {QStringLiteral("double changed behind in its 17th digit"),
+         {{}, {realTable, pointThree}, QStringLiteral("SELECT f, note FROM writepath_real"),
+          {QStringLiteral("UPDATE writepath_real SET f = CAST(0.1 AS {REAL}) + CAST(0.2 AS {REAL})")},
+          {update(0, 1, QStringLiteral("y"))}, NotFound, QStringLiteral("SELECT note FROM writepath_real"), {"x"},
+          {{QStringLiteral("ODBC SQLite"), {}, {"y"}}}}},
+        {QStringLiteral("trailing blanks beside the trimmed twin"),
+         {{}, {blankTable, blanks, noBlanks}, QStringLiteral("SELECT name, note FROM writepath_blank ORDER BY {LEN}(name) DESC"),
+          {}, {update(0, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT {LEN}(name), note FROM writepath_blank ORDER BY {LEN}(name) DESC"), {"5|y", "3|x"}}},
+        {QStringLiteral("trailing blanks beside the trimmed twin, deleted"),
+         {{}, {blankTable, blanks, noBlanks}, QStringLiteral("SELECT name, note FROM writepath_blank ORDER BY {LEN}(name) DESC"),
+          {}, {removal(0)}, {}, QStringLiteral("SELECT {LEN}(name), note FROM writepath_blank"), {"3|x"}}},
+        {QStringLiteral("trailing blanks alone"),
+         {{}, {blankTable, blanks}, QStringLiteral("SELECT name, note FROM writepath_blank"), {},
+          {update(0, 1, QStringLiteral("y")), update(0, 1, QStringLiteral("w"))}, {},
+          QStringLiteral("SELECT {LEN}(name), note FROM writepath_blank"), {"5|w"}}},
+        {QStringLiteral("trailing blanks inserted, then edited"),
+         {{}, {blankTable}, QStringLiteral("SELECT name, note FROM writepath_blank"), {},
+          {insertion({QStringLiteral("ab   "), QStringLiteral("x")}), update(0, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT {LEN}(name), note FROM writepath_blank"), {"5|y"}}},
+        {QStringLiteral("fixed-length text edited twice"),
+         {{}, {QStringLiteral("CREATE TABLE writepath_char (code CHAR(5), note VARCHAR(10))"),
+               QStringLiteral("INSERT INTO writepath_char VALUES ('ab', 'x')")},
+          QStringLiteral("SELECT code, note FROM writepath_char"), {},
+          {update(0, 1, QStringLiteral("y")), update(0, 0, QStringLiteral("cd")), update(0, 1, QStringLiteral("w"))}, {},
+          QStringLiteral("SELECT TRIM(code), note FROM writepath_char"), {"cd|w"}}},
+        {QStringLiteral("case changed behind"),
+         {{}, {blankTable, noBlanks}, QStringLiteral("SELECT name, note FROM writepath_blank"),
+          {QStringLiteral("UPDATE writepath_blank SET name = 'ABC'")}, {update(0, 1, QStringLiteral("y"))}, NotFound,
+          QStringLiteral("SELECT name, note FROM writepath_blank"), {"ABC|x"}}},
+        {QStringLiteral("accent changed behind"),
+         {{}, {blankTable, noBlanks}, QStringLiteral("SELECT name, note FROM writepath_blank"),
+          {QStringLiteral("UPDATE writepath_blank SET name = 'àbc'")}, {update(0, 1, QStringLiteral("y"))}, NotFound,
+          QStringLiteral("SELECT name, note FROM writepath_blank"), {"àbc|x"}}},
+        {QStringLiteral("trailing blank added behind"),
+         {{}, {blankTable, noBlanks}, QStringLiteral("SELECT name, note FROM writepath_blank"),
+          {QStringLiteral("UPDATE writepath_blank SET name = 'abc '")}, {removal(0)}, NotFound,
+          QStringLiteral("SELECT {LEN}(name), note FROM writepath_blank"), {"4|x"}}},
+        {QStringLiteral("decimals apart in the 18th digit"),
+         {{Engine::Postgres, Engine::MariaDb, Engine::Firebird},
+          {QStringLiteral("CREATE TABLE writepath_num (n {DECIMAL}, note VARCHAR(10))"),
+           QStringLiteral("INSERT INTO writepath_num VALUES (12345678.0000000002, 'x')"),
+           QStringLiteral("INSERT INTO writepath_num VALUES (12345678.0000000001, 'x')")},
+          QStringLiteral("SELECT n, note FROM writepath_num ORDER BY n DESC"), {}, {update(0, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT note FROM writepath_num ORDER BY n DESC"), {"y", "x"}}},
+        {QStringLiteral("timestamps a tenth of a millisecond apart"),
+         {{}, {QStringLiteral("CREATE TABLE writepath_time (t {TIMESTAMP}, note VARCHAR(10))"),
+               QStringLiteral("INSERT INTO writepath_time VALUES ('2024-02-29 10:00:00.1235', 'x')"),
+               QStringLiteral("INSERT INTO writepath_time VALUES ('2024-02-29 10:00:00.1234', 'x')")},
+          QStringLiteral("SELECT t, note FROM writepath_time ORDER BY t DESC"), {}, {update(0, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT note FROM writepath_time ORDER BY t DESC"), {"y", "x"}}},
+        {QStringLiteral("NULL beside empty text"),
+         {{}, {blankTable, QStringLiteral("INSERT INTO writepath_blank VALUES (NULL, 'x')"),
+               QStringLiteral("INSERT INTO writepath_blank VALUES ('', 'x')")},
+          QStringLiteral("SELECT name, note FROM writepath_blank ORDER BY COALESCE({LEN}(name), -1) DESC"), {},
+          {update(1, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT COALESCE({LEN}(name), -1), note FROM writepath_blank ORDER BY 1 DESC"), {"0|x", "-1|y"}}},
+        {QStringLiteral("blob changed behind"),
+         {{Engine::Postgres, Engine::MariaDb},
+          {QStringLiteral("CREATE TABLE writepath_blob (data {BLOB}, note VARCHAR(10))"),
+           QStringLiteral("INSERT INTO writepath_blob VALUES ({BLOB1}, 'x')")},
+          QStringLiteral("SELECT data, note FROM writepath_blob"), {QStringLiteral("UPDATE writepath_blob SET data = {BLOB2}")},
+          {update(0, 1, QStringLiteral("y"))}, NotFound, QStringLiteral("SELECT note FROM writepath_blob"), {"x"}}},
+        {QStringLiteral("twins in a table without transactions"),
+         {{Engine::MariaDb},
+          {QStringLiteral("CREATE TABLE writepath_myisam (a VARCHAR(10), b VARCHAR(10)) ENGINE=MyISAM"),
+           QStringLiteral("INSERT INTO writepath_myisam VALUES ('d', 'x')"), QStringLiteral("INSERT INTO writepath_myisam VALUES ('d', 'x')")},
+          QStringLiteral("SELECT a, b FROM writepath_myisam"), {}, {update(0, 1, QStringLiteral("y"))},
+          QStringLiteral("2 righe"), QStringLiteral("SELECT b FROM writepath_myisam"), {"x", "x"}}},
+        {QStringLiteral("twins in a table without transactions, deleted"),
+         {{Engine::MariaDb},
+          {QStringLiteral("CREATE TABLE writepath_myisam (a VARCHAR(10), b VARCHAR(10)) ENGINE=MyISAM"),
+           QStringLiteral("INSERT INTO writepath_myisam VALUES ('d', 'x')"), QStringLiteral("INSERT INTO writepath_myisam VALUES ('d', 'x')")},
+          QStringLiteral("SELECT a, b FROM writepath_myisam"), {}, {removal(1)}, QStringLiteral("2 righe"),
+          QStringLiteral("SELECT b FROM writepath_myisam"), {"x", "x"}}},
+        {QStringLiteral("row without transactions changed behind"),
+         {{Engine::MariaDb},
+          {QStringLiteral("CREATE TABLE writepath_myisam (a VARCHAR(10), b VARCHAR(10)) ENGINE=MyISAM"),
+           QStringLiteral("INSERT INTO writepath_myisam VALUES ('d', 'x')"), QStringLiteral("INSERT INTO writepath_myisam VALUES ('e', 'x')")},
+          QStringLiteral("SELECT a, b FROM writepath_myisam ORDER BY a"), {QStringLiteral("UPDATE writepath_myisam SET a = 'D' WHERE a = 'd'")},
+          {update(1, 1, QStringLiteral("y")), update(0, 1, QStringLiteral("y"))}, NotFound,
+          QStringLiteral("SELECT a, b FROM writepath_myisam ORDER BY a"), {"D|x", "e|y"}}},
+    };
+    return cases;
+}
+
 void addKindRows()
 {
     QTest::addColumn<QString>("kind");
@@ -110,12 +308,13 @@ class TestWriteBack : public QObject
     std::unique_ptr<Connection> m_editor;   // the connection the data set edits through
     std::unique_ptr<Connection> m_witness;  // a second one that reads and changes rows behind its back
 
-    std::unique_ptr<Connection> connectTo(const QString &kind)
+    std::unique_ptr<Connection> connectTo(const QString &kind, bool trimStrings = true)
     {
         const KindInfo &info = kinds().value(kind);
         auto connection = std::make_unique<Connection>();
         connection->setDriverId(info.driverId);
         connection->params() = info.params();
+        connection->options().format.strsTrim = trimStrings;
         if (const auto error = dbErrorOf([&] { connection->setConnected(true); })) {
             QTest::qFail(qPrintable(kind + QStringLiteral(": cannot connect: ") + error->message()), __FILE__, __LINE__);
             return nullptr;
@@ -439,6 +638,85 @@ private slots:
         DB_VERIFY(joined.fetchAll());
         const QString named = joined.editRefusal();
         QVERIFY2(named.contains(QLatin1String("wb_item")) && named.contains(QLatin1String("wb_owner")), qPrintable(named));
+    }
+
+    // Each edit reaches exactly the row the user sees, or nothing with a message that says so: the
+    // row is found by the values the database holds (every digit of a double, trailing blanks the
+    // grid trims, the bytes behind a case- or accent-blind collation), a change another connection
+    // made is still caught, and a table that cannot roll back is never written more than once.
+    // The editing connection trims strings as the window's does; the witness reads them whole.
+    void writesExactlyTheRowShown_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shape");
+        for (auto kind = kinds().cbegin(); kind != kinds().cend(); ++kind) {
+            for (auto shape = writeCases().cbegin(); shape != writeCases().cend(); ++shape) {
+                if (shape->engines.isEmpty() || shape->engines.contains(engineOf(kind.key())))
+                    QTest::newRow(qPrintable(kind.key() + QStringLiteral(": ") + shape.key())) << kind.key() << shape.key();
+            }
+        }
+    }
+    void writesExactlyTheRowShown()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, shape);
+        const WriteCase &c = writeCases().value(shape);
+        const Engine engine = engineOf(kind);
+        m_witness.reset();
+        m_editor.reset();
+        m_editor = connectTo(kind);
+        m_witness = connectTo(kind, false);
+        QVERIFY(m_editor && m_witness);
+        for (const char *table : {"writepath_real", "writepath_blank", "writepath_char", "writepath_num", "writepath_time", "writepath_blob", "writepath_myisam"})
+            exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+        for (const QString &statement : c.setup) {
+            const QString error = exec(*m_witness, inDialect(statement, engine));
+            QVERIFY2(error.isEmpty(), qPrintable(error + QStringLiteral(" in: ") + inDialect(statement, engine)));
+        }
+
+        Query q;
+        q.setConnection(m_editor.get());
+        q.setSql({inDialect(c.select, engine)});
+        DB_VERIFY(q.open());
+        QCOMPARE(q.editRefusal(), QString());
+        for (const QString &statement : c.behind) {
+            const QString error = exec(*m_witness, inDialect(statement, engine));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        QString refusal = c.refusal;
+        QStringList expected = c.expected;
+        for (const WriteCase::Otherwise &otherwise : c.otherwise) {
+            if (otherwise.kind == kind) {
+                refusal = otherwise.refusal;
+                expected = otherwise.expected;
+            }
+        }
+        for (qsizetype i = 0; i < c.steps.size(); ++i) {
+            const GridStep &step = c.steps.at(i);
+            const auto error = dbErrorOf([&] {
+                if (step.what == GridStep::Insert) {
+                    q.insertRow(step.values);
+                } else if (step.what == GridStep::Delete) {
+                    q.deleteRow(step.row);
+                } else {
+                    // What the grid hands over: every cell as it shows it, one of them changed.
+                    QList<QVariant> values;
+                    for (int f = 0; f < q.fieldCount(); ++f)
+                        values.append(q.rows().isNull(step.row, f) ? QVariant() : QVariant(q.rows().text(step.row, f)));
+                    values[step.column] = step.value;
+                    q.updateRow(step.row, values);
+                }
+            });
+            // A refused step ends the editing; the database must show nothing of it.
+            if (error) {
+                QVERIFY2(!refusal.isEmpty(), qPrintable(error->message()));
+                QVERIFY2(error->message().contains(refusal), qPrintable(error->message()));
+                QVERIFY2(error->message().contains(QStringLiteral("Nulla è stato scritto")), qPrintable(error->message()));
+                break;
+            }
+            QVERIFY2(i < c.steps.size() - 1 || refusal.isEmpty(), "the write was not refused");
+        }
+        QCOMPARE(rowsOf(*m_witness, inDialect(c.check, engine)), expected);
     }
 
     // With the connection read-only, every path is refused before anything reaches the database.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "dal/fieldinfo.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace dal::my {
+
+// The update path's test that a column of a MariaDB or MySQL row still holds the value read, for
+// the native connection and for ODBC to those servers alike (see Backend::sameValueCondition).
+// The server's '=' is looser than the value: the default collations take 'abc', 'ABC', 'àbc' and
+// 'abc  ' for one another, a FLOAT read as 0.1 is never equal to the number 0.1, and a DECIMAL
+// compared with a bound text is compared as a double.
+QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                           QList<QVariant> &values);
+
+} // namespace dal::my
