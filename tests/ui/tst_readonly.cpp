@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -342,6 +343,12 @@ void ReadOnlyTest::execWritesAndTheGuardComesBack()
     QCOMPARE(observer.ids(table), QStringLiteral("1,2,3,4"));
 
     // The metadata lists still work on the guarded connection, and Exec still writes.
+    w.editor->setText(table);
+    w.form.actMetaInfoFieldsExecute();
+    auto *grid = w.form.findChild<QTableView *>(QStringLiteral("DBGrid"));
+    QVERIFY2(grid->model()->rowCount() >= 2, qPrintable(w.lines().join(QLatin1Char('|'))));
+    w.form.actMetaInfoTablesExecute();
+    QVERIFY2(grid->model()->rowCount() >= 1, qPrintable(w.lines().join(QLatin1Char('|'))));
     logged = w.run(false, QStringLiteral("delete from %1 where id = 4").arg(table));
     QVERIFY2(logged.last().startsWith(QStringLiteral("Sql eseguito. RowsAffected= 1.")), qPrintable(logged.join(QLatin1Char('|'))));
     QCOMPARE(observer.ids(table), QStringLiteral("1,2,3"));
