@@ -48,7 +48,7 @@ struct UpdateOptions
 
 struct TxOptions
 {
-    bool readOnly = false;        // transactions the layer starts are read-only
+    bool readOnly = false;        // backends: everything but Exec runs under the engine's read-only mode
 };
 
 enum class FetchMode { OnDemand, All };

@@ -4,6 +4,7 @@
 #include "dal/metacolumns.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -633,8 +634,13 @@ private:
     static int authorize(void *self, int action, const char *name, const char *value, const char *, const char *)
     {
         const auto *backend = static_cast<const SqliteBackend *>(self);
-        if (action == SQLITE_PRAGMA && value && backend->m_guarded && !backend->m_exempt && name
-            && sqlite3_stricmp(name, "query_only") == 0 && !backend->m_settingGuard) {
+        if (!backend->m_guarded || backend->m_exempt || backend->m_settingGuard)
+            return SQLITE_OK;
+        if (action == SQLITE_PRAGMA && value && name && sqlite3_stricmp(name, "query_only") == 0)
+            return SQLITE_DENY;
+        // Attaching a file that is not there would create it, empty, even with query_only on.
+        if (action == SQLITE_ATTACH && name && *name && qstrcmp(name, ":memory:") != 0
+            && !QFileInfo::exists(QString::fromUtf8(name))) {
             return SQLITE_DENY;
         }
         return SQLITE_OK;

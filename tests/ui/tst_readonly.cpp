@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -252,6 +253,7 @@ void ReadOnlyTest::hostileOpenCannotWrite_data()
     row("SQLite", "insert returning", "select 1 as a; insert into %1 values (5,'five') returning *");
     row("SQLite", "query_only switched off first", "pragma query_only = 0; delete from %1; select 1 as a");
     row("SQLite", "data-modifying with", "with d as (select 1) delete from %1");
+    row("SQLite", "attach a file that is not there", "attach 'readonly_attached.sdb' as n; create table n.t (a); delete from %1");
     row("PG", "insert returning", "select 1 as a; insert into %1 values (5,'five') returning *");
     row("PG", "data-modifying with", "with d as (delete from %1 returning id) select * from d");
     row("PG", "select into", "select * into readonly_copy from %1; delete from %1");
@@ -298,6 +300,7 @@ void ReadOnlyTest::hostileOpenCannotWrite()
     w.run(true, QStringLiteral("delete from %1").arg(table));
     QVERIFY(w.prompts.allAnswered());
     QCOMPARE(observer.ids(table), QStringLiteral("1,2,3"));
+    QVERIFY(!QFile::exists(QStringLiteral("readonly_attached.sdb")));
     observer.exec(QStringLiteral("SELECT * FROM readonly_copy"), true);
     observer.exec(QStringLiteral("SELECT * FROM readonly_my"), true);
     // The refusal is logged in the database's (or the layer's) words between the two lines of Open
@@ -342,6 +345,12 @@ void ReadOnlyTest::execWritesAndTheGuardComesBack()
     QCOMPARE(observer.ids(table), QStringLiteral("1,2,3,4"));
 
     // The metadata lists still work on the guarded connection, and Exec still writes.
+    w.editor->setText(table);
+    w.form.actMetaInfoFieldsExecute();
+    auto *grid = w.form.findChild<QTableView *>(QStringLiteral("DBGrid"));
+    QVERIFY2(grid->model()->rowCount() >= 2, qPrintable(w.lines().join(QLatin1Char('|'))));
+    w.form.actMetaInfoTablesExecute();
+    QVERIFY2(grid->model()->rowCount() >= 1, qPrintable(w.lines().join(QLatin1Char('|'))));
     logged = w.run(false, QStringLiteral("delete from %1 where id = 4").arg(table));
     QVERIFY2(logged.last().startsWith(QStringLiteral("Sql eseguito. RowsAffected= 1.")), qPrintable(logged.join(QLatin1Char('|'))));
     QCOMPARE(observer.ids(table), QStringLiteral("1,2,3"));
