@@ -697,6 +697,21 @@ private:
         return copies > 1 ? QStringLiteral(" [one of %1 identical rows]").arg(copies) : QString();
     }
 
+    // The witness names a row by its exact values; on Firebird it cannot read a BLOB in a WHERE,
+    // so rows told apart only by one are left alone.
+    bool witnessCanName(const Content &content) const
+    {
+        const auto masked = [this](Content row) {
+            for (int f = 0; f < m_shape.fieldCount(); ++f) {
+                if (m_kind.engine == Engine::Firebird && m_shape.shapeOf(f) == Shape::Blob)
+                    row[f].clear();
+            }
+            return row;
+        };
+        const Content mine = masked(content);
+        return std::count_if(m_grid.cbegin(), m_grid.cend(), [&](const Content &row) { return masked(row) == mine; }) == 1;
+    }
+
     bool hasTwin(const Content &content) const
     {
         return std::count(m_grid.cbegin(), m_grid.cend(), content) > 1;
@@ -715,7 +730,7 @@ private:
             if (content.at(f) == nullMark) {
                 terms << expression + QStringLiteral(" IS NULL");
             } else if (shape && *shape == Shape::Blob && m_kind.engine == Engine::Firebird) {
-                continue;  // unique without it: changeBehind is only asked for rows without a twin
+                continue;  // see witnessCanName
             } else if (!shape) {
                 terms << names.at(f) + QStringLiteral(" = ?");
                 values << content.at(f).toLongLong();
@@ -821,7 +836,7 @@ private:
     std::optional<bool> maybeChangeBehind(const Content &content, bool &deleted)
     {
         deleted = false;
-        if (hasTwin(content) || m_random.bounded(100) >= 15)
+        if (!witnessCanName(content) || m_random.bounded(100) >= 15)
             return false;
         deleted = m_random.bounded(2) == 0;
         const QString outcome = changeBehind(content, deleted);
