@@ -101,23 +101,34 @@ const QList<Kind> &kinds()
     };
     const QString innodb = QStringLiteral(" ENGINE=InnoDB");
     const QString myisam = QStringLiteral(" ENGINE=MyISAM");
+    // The open faults are written out, with replays, in the team's findings of this test.
+    const QString twins = QStringLiteral("rows without a key that only a row identifier (rowid, ctid, RDB$DB_KEY) "
+                                         "or a BLOB tells apart are refused ('N righe'): the row is not located by it");
+    const QString typedText = QStringLiteral("after a post the data set keeps the text typed, so the next edit of that "
+                                             "row is 'Riga non trovata' (NUMERIC compared by the server's text); an "
+                                             "untouched FLOAT is rewritten from its 6-digit text (16777216 -> 16777200)");
     static const QList<Kind> table{
-        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, true},
+        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, true, twins},
         {QStringLiteral("PG"), Engine::Postgres, QStringLiteral("PG"), testservers::postgres, testservers::postgres, {},
-         true},
+         true, twins},
         {QStringLiteral("MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, innodb, false},
+         testservers::mariadb, innodb, false, typedText},
         {QStringLiteral("MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, myisam, false},
-        {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, true},
+         testservers::mariadb, myisam, false, typedText},
+        {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, true,
+         twins},
         {QStringLiteral("ODBC SQLite"), Engine::SQLite, QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()),
-         odbcSqliteFile, {}, true},
+         odbcSqliteFile, {}, true,
+         twins + QStringLiteral("; a BLOB is left out of the WHERE, so an edit can reach another row once the shown "
+                                "one is gone; an untouched REAL is rewritten from the driver's 15-digit text")},
         {QStringLiteral("ODBC PG"), Engine::Postgres, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, true},
+         odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, true, twins},
         {QStringLiteral("ODBC MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, false},
+         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, false,
+         typedText},
         {QStringLiteral("ODBC MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, myisam, false},
+         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, myisam, false,
+         typedText},
     };
     return table;
 }
