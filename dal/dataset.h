@@ -80,12 +80,16 @@ public:
     // reports decide (every field a stored column of one table, written under that column's name),
     // the statement text only when the driver reports none. A NULL value is an invalid QVariant.
     // After a post the row holds the values written; after a refusal it is left as it was.
+    // Update and delete find the row by the values as fetched (untrimmed, every digit), each
+    // compared the way its kind stores it (Backend::sameValueCondition), and write one row or
+    // nothing: where a table may not roll back, the matching rows are counted first.
     void insertRow(const QList<QVariant> &values);
     // Why the update path would refuse to change these rows (closed, read-only, not traceable to one
     // table); empty when it would try. The grid asks before it enters edit mode, so the user sees
     // the reason instead of an editor that cannot post. On PostgreSQL a result that mixes tables
     // costs one catalogue lookup here, to name them, once all its rows have arrived.
     QString editRefusal() const;
+    // A value given as the row shows it (fieldText, isNull) leaves the stored value as it is.
     void updateRow(qsizetype row, const QList<QVariant> &values);
     void deleteRow(qsizetype row);
 

@@ -233,6 +233,7 @@ private slots:
     void databaseErrorsKeepTheEdit_data();
     void databaseErrorsKeepTheEdit();
     void commandsPostFirstAndAskWhenThePostFails();
+    void editsReachTheRowShownNotItsLookAlike();
     void refusedEditingSaysWhy_data();
     void refusedEditingSaysWhy();
 
@@ -295,6 +296,38 @@ void GridEditTest::typedValuesArePostedOnEnterAndOnLeavingTheRow()
     QCOMPARE(m_sqlite->rows(tableRows),
              QStringList({"1|Annamaria|seconda|30", "2|Bruno|<NULL>|41", "3|<NULL>||50"}));
     QCOMPARE(w.linesSince(mark), QStringList());
+    QVERIFY(w.prompts.questions().isEmpty());
+}
+
+// Rows that read alike in the grid but not in the table: a double beside its 15-digit rounding,
+// text with trailing blanks (the window's connection trims them) beside the trimmed text. The
+// edit typed into the first row reaches that row, as the second connection sees.
+void GridEditTest::editsReachTheRowShownNotItsLookAlike()
+{
+    m_sqlite->tryExec(QStringLiteral("DROP TABLE gridedit_float"));
+    m_sqlite->exec(QStringLiteral("CREATE TABLE gridedit_float (f REAL, note TEXT)"));
+    m_sqlite->exec(QStringLiteral("INSERT INTO gridedit_float VALUES (0.1 + 0.2, 'x'), (0.3, 'x')"));
+    m_sqlite->tryExec(QStringLiteral("DROP TABLE gridedit_trim"));
+    m_sqlite->exec(QStringLiteral("CREATE TABLE gridedit_trim (name VARCHAR(10), note VARCHAR(10))"));
+    m_sqlite->exec(QStringLiteral("INSERT INTO gridedit_trim VALUES ('abc  ', 'x'), ('abc', 'x')"));
+
+    Window w;
+    w.useSqlite();
+    const int mark = w.mark();
+    w.open(QStringLiteral("SELECT f, note FROM gridedit_float ORDER BY f DESC"));
+    QCOMPARE(w.rows(), 2);
+    w.type(0, 1, QStringLiteral("y"));
+    w.press(Qt::Key_Return);
+    QCOMPARE(m_sqlite->rows(QStringLiteral("SELECT note FROM gridedit_float ORDER BY f DESC")), QStringList({"y", "x"}));
+
+    w.open(QStringLiteral("SELECT name, note FROM gridedit_trim ORDER BY length(name) DESC"));
+    QCOMPARE(w.row(0), QStringList({"abc", "x"}));
+    w.type(0, 1, QStringLiteral("y"));
+    w.press(Qt::Key_Return);
+    QCOMPARE(m_sqlite->rows(QStringLiteral("SELECT length(name), note FROM gridedit_trim ORDER BY length(name) DESC")),
+             QStringList({"5|y", "3|x"}));
+    for (const QString &line : w.linesSince(mark))
+        QVERIFY2(!line.contains(QStringLiteral("Nulla è stato scritto")), qPrintable(line));
     QVERIFY(w.prompts.questions().isEmpty());
 }
 
