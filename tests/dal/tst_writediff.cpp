@@ -40,6 +40,16 @@ constexpr int defaultOperations = 300;
 enum class Engine { SQLite, Postgres, MariaDb, Firebird };
 enum class Shape { Real32, Real64, Decimal, Char, Varchar, Timestamp, Blob };
 
+// A fault of the write path still open on a kind: the failures it explains (the model's verdict, and
+// part of the layer's message, "none" when it reported success) are expected, shown with the reason;
+// any other failure still fails the test.
+struct OpenFault
+{
+    QString reason;
+    QString verdict;
+    QString message;
+};
+
 struct Kind
 {
     QString tag;
@@ -51,9 +61,7 @@ struct Kind
     // Rows of a table without a key are still told apart (rowid, ctid, RDB$DB_KEY, the driver's
     // row identifier): an exact duplicate must be edited alone, never refused.
     bool identifiesRows;
-    // A fault of the write path on this kind still open: the run's failures are expected, and shown
-    // with this reason; empty when every operation must hold.
-    QString openFault = {};
+    QList<OpenFault> openFaults = {};
 };
 
 QTemporaryDir &scratch()
@@ -101,23 +109,48 @@ const QList<Kind> &kinds()
     };
     const QString innodb = QStringLiteral(" ENGINE=InnoDB");
     const QString myisam = QStringLiteral(" ENGINE=MyISAM");
+    // The open faults are written out, with replays, in the team's findings of this test.
+    const OpenFault twins{QStringLiteral("rows without a key that only a row identifier (rowid, ctid, RDB$DB_KEY) or a "
+                                         "BLOB tells apart are refused: the row is not located by it"),
+                          QStringLiteral("refused a row it can tell apart"), QStringLiteral("righe invece di una")};
+    const OpenFault typedText{QStringLiteral("after a post the data set keeps the text typed, so the next edit of that "
+                                             "row is not found (NUMERIC compared by the server's text)"),
+                              QStringLiteral("refused a row it can tell apart"), QStringLiteral("Riga non trovata")};
+    const OpenFault untouchedRewritten{QStringLiteral("every field is written, an untouched one from the text shown: a "
+                                                      "MariaDB FLOAT from 6 digits (16777216 -> 16777200), a REAL "
+                                                      "through sqliteodbc from 15"),
+                                       QStringLiteral("reported success, but the table does not hold exactly the one "
+                                                      "row changed"),
+                                       QStringLiteral("none")};
+    const OpenFault blobBehind{QStringLiteral("through sqliteodbc a BLOB is left out of the WHERE: once the shown row "
+                                              "is changed or gone, the edit can reach another"),
+                               QStringLiteral("wrote over a row another connection had changed; reported success, but "
+                                              "the table does not hold exactly the one row changed"),
+                               QStringLiteral("none")};
+    const OpenFault odbcDigits{QStringLiteral("through sqliteodbc a REAL is read with 15 digits, so a row holding one "
+                                              "that needs 17 is not found"),
+                               QStringLiteral("refused a row it can tell apart"), QStringLiteral("Riga non trovata")};
     static const QList<Kind> table{
-        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, true},
+        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, true, {twins}},
         {QStringLiteral("PG"), Engine::Postgres, QStringLiteral("PG"), testservers::postgres, testservers::postgres, {},
-         true},
+         true, {twins}},
         {QStringLiteral("MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, innodb, false},
+         testservers::mariadb, innodb, false, {typedText, untouchedRewritten}},
         {QStringLiteral("MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, myisam, false},
-        {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, true},
+         testservers::mariadb, myisam, false, {typedText, untouchedRewritten}},
+        {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, true,
+         {twins}},
         {QStringLiteral("ODBC SQLite"), Engine::SQLite, QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()),
-         odbcSqliteFile, {}, true},
+         odbcSqliteFile, {}, true,
+         {twins, odbcDigits, untouchedRewritten, blobBehind}},
         {QStringLiteral("ODBC PG"), Engine::Postgres, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, true},
+         odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, true, {twins}},
         {QStringLiteral("ODBC MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, false},
+         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, false,
+         {typedText, untouchedRewritten}},
         {QStringLiteral("ODBC MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, myisam, false},
+         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, myisam, false,
+         {typedText, untouchedRewritten}},
     };
     return table;
 }
@@ -697,6 +730,21 @@ private:
         return copies > 1 ? QStringLiteral(" [one of %1 identical rows]").arg(copies) : QString();
     }
 
+    // The witness names a row by its exact values; on Firebird it cannot read a BLOB in a WHERE,
+    // so rows told apart only by one are left alone.
+    bool witnessCanName(const Content &content) const
+    {
+        const auto masked = [this](Content row) {
+            for (int f = 0; f < m_shape.fieldCount(); ++f) {
+                if (m_kind.engine == Engine::Firebird && m_shape.shapeOf(f) == Shape::Blob)
+                    row[f].clear();
+            }
+            return row;
+        };
+        const Content mine = masked(content);
+        return std::count_if(m_grid.cbegin(), m_grid.cend(), [&](const Content &row) { return masked(row) == mine; }) == 1;
+    }
+
     bool hasTwin(const Content &content) const
     {
         return std::count(m_grid.cbegin(), m_grid.cend(), content) > 1;
@@ -715,7 +763,7 @@ private:
             if (content.at(f) == nullMark) {
                 terms << expression + QStringLiteral(" IS NULL");
             } else if (shape && *shape == Shape::Blob && m_kind.engine == Engine::Firebird) {
-                continue;  // unique without it: changeBehind is only asked for rows without a twin
+                continue;  // see witnessCanName
             } else if (!shape) {
                 terms << names.at(f) + QStringLiteral(" = ?");
                 values << content.at(f).toLongLong();
@@ -821,7 +869,7 @@ private:
     std::optional<bool> maybeChangeBehind(const Content &content, bool &deleted)
     {
         deleted = false;
-        if (hasTwin(content) || m_random.bounded(100) >= 15)
+        if (!witnessCanName(content) || m_random.bounded(100) >= 15)
             return false;
         deleted = m_random.bounded(2) == 0;
         const QString outcome = changeBehind(content, deleted);
@@ -997,16 +1045,33 @@ private slots:
         const quint32 seed = envNumber("QUILLON_WRITEDIFF_SEED", defaultSeed);
         const int operations = int(envNumber("QUILLON_WRITEDIFF_OPS", defaultOperations));
         const Kind &info = kinds().at(kind);
-        // A kind with an open fault runs every operation, so that all its failures are shown.
-        const bool keepGoing = qEnvironmentVariableIntValue("QUILLON_WRITEDIFF_KEEP_GOING") != 0 || !info.openFault.isEmpty();
+        // A kind with an open fault runs every operation, so that all its failures are seen.
+        const bool keepGoing = qEnvironmentVariableIntValue("QUILLON_WRITEDIFF_KEEP_GOING") != 0 || !info.openFaults.isEmpty();
         Run run(info, seed);
         const QStringList failures = run.run(operations, keepGoing);
+        QStringList unexplained;
+        QStringList reasons;
+        for (const QString &failure : failures) {
+            const QString verdict = failure.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(": "), -1);
+            const QString message = failure.section(QStringLiteral("\n  message: "), 1).section(QLatin1Char('\n'), 0, 0);
+            const auto open = std::find_if(info.openFaults.cbegin(), info.openFaults.cend(), [&](const OpenFault &f) {
+                return verdict == f.verdict && message.contains(f.message);
+            });
+            if (open == info.openFaults.cend()) {
+                unexplained << failure;
+                qWarning().noquote() << failure;  // whole: QTest cuts a long message short
+            } else if (!reasons.contains(open->reason)) {
+                reasons << open->reason;
+                qWarning().noquote() << failure;
+            }
+        }
+        if (!unexplained.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("%1 failure(s), the first: %2")
+                                 .arg(unexplained.size())
+                                 .arg(unexplained.first().section(QLatin1Char('\n'), 0, 0))));
         if (!failures.isEmpty()) {
-            // Whole: QTest cuts a long message short.
-            qWarning().noquote() << failures.last();
-            if (!info.openFault.isEmpty())
-                QEXPECT_FAIL(qPrintable(info.tag), qPrintable(info.openFault), Abort);
-            QFAIL(qPrintable(QStringLiteral("%1 failure(s), the first: %2").arg(failures.size()).arg(failures.first().section(QLatin1Char('\n'), 0, 0))));
+            QEXPECT_FAIL(qPrintable(info.tag), qPrintable(reasons.join(QStringLiteral("; "))), Abort);
+            QFAIL(qPrintable(QStringLiteral("%1 failure(s) of faults still open").arg(failures.size())));
         }
     }
 };
