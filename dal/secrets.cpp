@@ -1,7 +1,5 @@
 #include "dal/secrets.h"
 
-#include <QRegularExpression>
-
 namespace dal {
 
 namespace {
@@ -16,6 +14,31 @@ QStringList spellings(const QString &secret)
             QLatin1Char('"') + secret + QLatin1Char('"'), secret};
 }
 
+// Whether the text before `at` ends in a password key and its '=' or ':' ("PWD=", "password: ").
+bool followsPasswordKey(const QString &text, qsizetype at)
+{
+    qsizetype i = at;
+    while (i > 0 && text.at(i - 1).isSpace())
+        --i;
+    if (i == 0 || (text.at(i - 1) != QLatin1Char('=') && text.at(i - 1) != QLatin1Char(':')))
+        return false;
+    --i;
+    while (i > 0 && text.at(i - 1).isSpace())
+        --i;
+    for (const QLatin1String key : {QLatin1String("password"), QLatin1String("passwd"), QLatin1String("pwd")}) {
+        const qsizetype start = i - key.size();
+        if (start >= 0 && QStringView(text).mid(start, key.size()).compare(key, Qt::CaseInsensitive) == 0
+            && (start == 0 || !(text.at(start - 1).isLetterOrNumber() || text.at(start - 1) == QLatin1Char('_'))))
+            return true;
+    }
+    return false;
+}
+
+bool endsAValue(const QString &text, qsizetype at)
+{
+    return at >= text.size() || text.at(at).isSpace() || QStringLiteral(";)'\"").contains(text.at(at));
+}
+
 } // namespace
 
 QString maskSecret(QString text, const QString &secret)
@@ -24,25 +47,20 @@ QString maskSecret(QString text, const QString &secret)
         return text;
     const QString hidden = QStringLiteral("***");
     // Keyed first: only the value that is the secret, and only up to where that value ends.
-    QStringList alternatives;
-    for (const QString &form : spellings(secret))
-        alternatives << QRegularExpression::escape(form);
-    const QRegularExpression keyed(QStringLiteral(R"(\b(?:password|passwd|pwd)\s*[=:]\s*(%1)(?=[;\s)'"]|$))")
-                                       .arg(alternatives.join(QLatin1Char('|'))),
-                                   QRegularExpression::CaseInsensitiveOption);
-    QString result;
-    qsizetype from = 0;
-    QRegularExpressionMatchIterator it = keyed.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        result += QStringView(text).mid(from, match.capturedStart(1) - from);
-        result += hidden;
-        from = match.capturedEnd(1);
+    for (const QString &form : spellings(secret)) {
+        qsizetype at = 0;
+        while ((at = text.indexOf(form, at)) >= 0) {
+            if (followsPasswordKey(text, at) && endsAValue(text, at + form.size())) {
+                text.replace(at, form.size(), hidden);
+                at += hidden.size();
+            } else {
+                at += 1;
+            }
+        }
     }
-    result += QStringView(text).mid(from);
     if (secret.size() >= 3)
-        result.replace(secret, hidden);
-    return result;
+        text.replace(secret, hidden);
+    return text;
 }
 
 QString scrubSecrets(QString message, const ParamList &params)
