@@ -306,6 +306,7 @@ private slots:
     void serverThatNeverAnswers();
     void cancelOnAFrozenServerLeavesTheWindowFree_data() { addServerRows(); }
     void cancelOnAFrozenServerLeavesTheWindowFree();
+    void cancelEndsAMariaDbOpenWhileTheServerStaysFrozen();
     void passwordFilterHidesOnlyThePassword_data();
     void passwordFilterHidesOnlyThePassword();
     void sqlServerFieldsCannotAddSettings_data();
@@ -660,6 +661,15 @@ QString serverPidFile(const QString &kind)
     return QStringLiteral("%1/fb.pid").arg(faultServersDir());
 }
 
+bool serverStopped(const QString &kind)
+{
+    QFile pidFile(serverPidFile(kind));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    QFile state(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pidFile.readLine().trimmed())));
+    return state.open(QIODevice::ReadOnly) && state.readAll().contains(") T ");  // T: stopped
+}
+
 void FaultsTest::cancelOnAFrozenServerLeavesTheWindowFree()
 {
     // PostgreSQL's cancel request and MariaDB's KILL QUERY each open a connection of their own and
@@ -690,14 +700,7 @@ void FaultsTest::cancelOnAFrozenServerLeavesTheWindowFree()
             pressReturnedWhileFrozen = true;
         }
         // A thaw already done from outside means the press was held until then.
-        QFile pidFile(serverPidFile(s.kind));
-        if (pidFile.open(QIODevice::ReadOnly)) {
-            QFile state(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pidFile.readLine().trimmed())));
-            pressReturnedWhileFrozen = pressReturnedWhileFrozen && state.open(QIODevice::ReadOnly)
-                                       && state.readAll().contains(") T ");  // T: stopped
-        } else {
-            pressReturnedWhileFrozen = false;
-        }
+        pressReturnedWhileFrozen = pressReturnedWhileFrozen && serverStopped(s.kind);
         QVERIFY(faultServer(QStringLiteral("thaw"), s.kind));
     });
     const int mark = w.mark();
@@ -709,6 +712,44 @@ void FaultsTest::cancelOnAFrozenServerLeavesTheWindowFree()
     QCOMPARE(w.linesSince(mark), QStringList({QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Operation aborted"),
                                               QStringLiteral("Sql NON aperto.")}));
     QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
+}
+
+void FaultsTest::cancelEndsAMariaDbOpenWhileTheServerStaysFrozen()
+{
+    // KILL QUERY cannot reach a server that has stopped answering: the statement's own link is
+    // given up instead, and the Open ends while the server is still stopped.
+    const Server &s = mariadb;
+    QVERIFY(restart(s.kind));
+    Window w;
+    w.connectTo(s);
+    QVERIFY2(w.connection->connected(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    WhenWorkingBoxShows cancel([&] {
+        QVERIFY(faultServer(QStringLiteral("freeze"), s.kind));
+        QProcess::startDetached(QStringLiteral("bash"),
+                                {QStringLiteral("-c"), QStringLiteral("sleep 30; '%1/scripts/fault-server.sh' thaw my")
+                                                           .arg(testservers::sourceDir())});
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == ui::WorkingBox::boxName())
+                QTest::mouseClick(top->findChild<QPushButton *>(ui::WorkingBox::cancelButtonName()), Qt::LeftButton);
+        }
+    });
+    const int mark = w.mark();
+    w.open(s.sleep);
+    const bool endedWhileFrozen = serverStopped(s.kind);
+    QVERIFY(faultServer(QStringLiteral("thaw"), s.kind));
+    QVERIFY(cancel.fired);
+    QVERIFY2(endedWhileFrozen, "the Open waited for the server to come back");
+    QCOMPARE(w.linesSince(mark), QStringList({QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Operation aborted"),
+                                              QStringLiteral("Sql NON aperto.")}));
+    // Back again, the window opens a new link by itself, and the cancelled statement is gone from
+    // the server: no session of ours still sleeps there.
+    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            w.open(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(60)%'"));
+            return w.rows() == 1 && w.cell(0, 0) == QStringLiteral("0");
+        }(),
+        10000);
 }
 
 void FaultsTest::passwordFilterHidesOnlyThePassword_data()
