@@ -1,7 +1,10 @@
 // Faults met on real servers, seen from the main window: a server killed while a statement runs,
 // a session ended behind the window's back, a server that accepts and never answers (at login, or
 // frozen while the user presses Cancel), a target disk that is full or read-only. Each must leave the window usable, tell the user once, keep what was
-// already on disk, and end within the connection kinds' timeouts.
+// already on disk, and end within the connection kinds' timeouts. Besides, what the connection
+// fields send: each value reaches the server (or a listener playing one) whole and as itself, or is
+// refused before connecting; messages lose the password and nothing else; drivers that report text
+// short or open unreadable files without a word.
 //
 // The servers killed here are private ones (scripts/fault-server.sh), never the shared test
 // services other test programs use at the same time.
@@ -763,6 +766,10 @@ void FaultsTest::passwordFilterHidesOnlyThePassword_data()
     QTest::newRow("MariaDB says a password was used") << "TabSheetMySQL" << "edtMySQL" << testservers::mariadb()
                                                      << QStringLiteral("quillon")
                                                      << QStringLiteral("(using password: YES)");
+    // The server names the user it was given: the whole value, nothing read as an option.
+    QTest::newRow("MariaDB user with quotes, semicolons and braces")
+        << "TabSheetMySQL" << "edtMySQL" << testservers::mariadb() << QStringLiteral("a\"b;c=d{e}} port=14331")
+        << QStringLiteral("for user 'a\"b;c=d{e}} port=14331'@'127.0.0.1' (using password: YES)");
     QTest::newRow("PostgreSQL user holding password=")
         << "TabSheetPG" << "edtPG" << testservers::postgres() << QStringLiteral("quillon password=x")
         << QStringLiteral("for user \"quillon password=x\"");
