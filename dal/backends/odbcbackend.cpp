@@ -208,6 +208,13 @@ void OdbcBackend::open(const ConnectionSettings &settings)
             refuseCharacter(settings.params, QLatin1String(param), QLatin1Char('}'), driver);
         for (const char *param : {"Database", "User_Name", "Password"})
             refuseLongerThan(settings.params, QLatin1String(param), 128, driver);
+        // FreeTDS keeps a port number modulo 65536: 79867 would be port 14331.
+        const QString port = splitHostPort(settings.params.value(QStringLiteral("Server"))).port;
+        bool isNumber = false;
+        const uint number = port.toUInt(&isNumber);
+        if (!port.isEmpty() && (!isNumber || number == 0 || number > 65535))
+            throw DbError(DbError::Kind::Connection,
+                          QStringLiteral("Il campo Server indica una porta non valida: \"%1\".").arg(port));
     } else if (m_flavor == OdbcFlavor::DataSource) {
         // psqlodbc keeps the first 255 characters of a user name passed to SQLConnect.
         refuseLongerThan(settings.params, QStringLiteral("User_Name"), 255, QStringLiteral("ODBC"));

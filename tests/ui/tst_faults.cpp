@@ -798,29 +798,35 @@ void FaultsTest::passwordFilterHidesOnlyThePassword()
 
 void FaultsTest::sqlServerFieldsCannotAddSettings_data()
 {
+    QTest::addColumn<QString>("port");  // empty: the real listener's
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("refusal");  // empty: the values must reach the server whole
     const QString braceRefused = QStringLiteral("Il campo %1 contiene il carattere '}', che il driver FreeTDS non può trasmettere.");
-    QTest::newRow("user closing its braces early") << "quillon" << "sa};PORT=14331;UID={x" << "pw" << braceRefused.arg("Utente");
-    QTest::newRow("database with a doubled brace") << "m}};PORT=14331;X={" << "sa" << "pw" << braceRefused.arg("Database");
-    QTest::newRow("password with a brace") << "quillon" << "sa" << "p}w;PORT=14331" << braceRefused.arg("Password");
-    QTest::newRow("password beyond what FreeTDS sends")
-        << "quillon" << "sa" << QString(129, QLatin1Char('p'))
+    QTest::newRow("user closing its braces early")
+        << QString() << "quillon" << "sa};PORT=14331;UID={x" << "pw" << braceRefused.arg("Utente");
+    QTest::newRow("database with a doubled brace")
+        << QString() << "m}};PORT=14331;X={" << "sa" << "pw" << braceRefused.arg("Database");
+    QTest::newRow("password with a brace")
+        << QString() << "quillon" << "sa" << "p}w;PORT=14331" << braceRefused.arg("Password");
+    QTest::newRow("password beyond what FreeTDS sends") << QString() << "quillon" << "sa" << QString(129, QLatin1Char('p'))
         << QStringLiteral("Il campo Password supera i 128 caratteri che il driver FreeTDS può trasmettere.");
-    QTest::newRow("user of 10000 characters")
-        << "quillon" << QString(10000, QLatin1Char('u')) << "pw"
+    QTest::newRow("user of 10000 characters") << QString() << "quillon" << QString(10000, QLatin1Char('u')) << "pw"
         << QStringLiteral("Il campo Utente supera i 128 caratteri che il driver FreeTDS può trasmettere.");
     QTest::newRow("semicolons, equals signs, quotes, opening braces")
-        << "d;PORT=14331;b" << "sa;PORT=14331;UID=x" << QStringLiteral("p;PORT=14331'\"{w") << QString();
+        << QString() << "d;PORT=14331;b" << "sa;PORT=14331;UID=x" << QStringLiteral("p;PORT=14331'\"{w") << QString();
     QTest::newRow("a line break, tabs, non-ASCII, the longest password")
-        << QStringLiteral("dati\nü") << QStringLiteral("utente\tè") << QString(126, QLatin1Char('x')) + QStringLiteral("😀")
-        << QString();
+        << QString() << QStringLiteral("dati\nü") << QStringLiteral("utente\tè")
+        << QString(126, QLatin1Char('x')) + QStringLiteral("😀") << QString();
+    // 79867 is 14331 modulo 65536.
+    QTest::newRow("port beyond 65535") << "79867" << "quillon" << "sa" << "pw"
+                                       << QStringLiteral("Il campo Server indica una porta non valida: \"79867\".");
 }
 
 void FaultsTest::sqlServerFieldsCannotAddSettings()
 {
+    QFETCH(QString, port);
     QFETCH(QString, database);
     QFETCH(QString, user);
     QFETCH(QString, password);
@@ -832,7 +838,7 @@ void FaultsTest::sqlServerFieldsCannotAddSettings()
     QVERIFY2(smuggled.listening(), "port 14331 is taken");
 
     Window w;
-    const QStringList added = w.connectWith("TabSheetMSSQL", {{"edtMSSQLServer", QStringLiteral("127.0.0.1,%1").arg(server.port())},
+    const QStringList added = w.connectWith("TabSheetMSSQL", {{"edtMSSQLServer", QStringLiteral("127.0.0.1,%1").arg(port.isEmpty() ? QString::number(server.port()) : port)},
                                                               {"edtMSSQLdatabase", database},
                                                               {"edtMSSQLUser", user},
                                                               {"edtMSSQLPassword", password}});
