@@ -1,5 +1,6 @@
 #include "dal/worker.h"
 
+#include "dal/backends/connectionfields.h"
 #include "dal/waiter.h"
 
 #include <QMetaObject>
@@ -84,6 +85,7 @@ bool Session::isOpen() const
 void Session::connect(const ConnectionSettings &settings, const BackendFactory &factory)
 {
     disconnect();
+    refuseNulCharacters(settings.params);
     std::unique_ptr<Backend> backend = factory(settings.driverId);
     if (!backend)
         throw DbError(DbError::Kind::Connection,

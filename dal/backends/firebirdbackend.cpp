@@ -1,5 +1,7 @@
 #include "dal/backends/firebirdbackend.h"
 
+#include "dal/backends/connectionfields.h"
+
 #include "dal/backends/firebirdcatalogue.h"
 #include "dal/backends/firebirdcursor.h"
 #include "dal/backends/firebirdstatement.h"
@@ -50,10 +52,13 @@ void ensureLockFolder()
     });
 }
 
-void appendDpbString(QByteArray &dpb, char item, const QByteArray &value, const char *what)
+// A parameter block item holds at most 255 bytes; a longer value would be cut.
+void appendDpbString(QByteArray &dpb, char item, const QByteArray &value, const QString &param)
 {
     if (value.size() > 255)
-        throw DbError(DbError::Kind::Connection, QStringLiteral("%1 is longer than 255 bytes.").arg(QLatin1String(what)));
+        throw DbError(DbError::Kind::Connection,
+                      QStringLiteral("Il campo %1 supera i 255 byte che il client Firebird può trasmettere.")
+                          .arg(fieldLabel(param)));
     dpb.append(item);
     dpb.append(char(value.size()));
     dpb.append(value);
@@ -80,13 +85,13 @@ public:
         // The name is UTF-8 whatever the process locale, so non-ASCII paths open as typed.
         dpb.append(char(isc_dpb_utf8_filename));
         dpb.append(char(0));
-        appendDpbString(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"), "The character set");
+        appendDpbString(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"), QStringLiteral("lc_ctype"));
         const QByteArray user = settings.params.value(QStringLiteral("User_Name")).toUtf8();
         const QByteArray password = settings.params.value(QStringLiteral("Password")).toUtf8();
         if (!user.isEmpty())
-            appendDpbString(dpb, isc_dpb_user_name, user, "The user name");
+            appendDpbString(dpb, isc_dpb_user_name, user, QStringLiteral("User_Name"));
         if (!password.isEmpty())
-            appendDpbString(dpb, isc_dpb_password, password, "The password");
+            appendDpbString(dpb, isc_dpb_password, password, QStringLiteral("Password"));
         if (settings.loginTimeoutSeconds > 0) {
             const qint32 seconds = settings.loginTimeoutSeconds;
             dpb.append(char(isc_dpb_connect_timeout));

@@ -12,10 +12,17 @@
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
 
+#include <mysqld_error.h>
+
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
+
+#include <sys/socket.h>
 
 namespace dal {
 
@@ -30,6 +37,7 @@ struct Endpoint
     QByteArray database;  // empty: none selected
     unsigned int port = 0;
     unsigned int timeoutSeconds = 0;
+    unsigned int ioTimeoutSeconds = 0;  // 0: wait for reads and writes as long as they take
 };
 
 unsigned int parsePort(const QString &text)
@@ -41,6 +49,93 @@ unsigned int parsePort(const QString &text)
     if (!ok || port == 0 || port > 65535)
         throw DbError(DbError::Kind::Connection, QStringLiteral("Porta non valida: \"%1\".").arg(text));
     return port;
+}
+
+MYSQL *openLink(const my::Api &api, const Endpoint &endpoint, unsigned long flags, QString *error)
+{
+    MYSQL *mysql = api.init(nullptr);
+    if (!mysql) {
+        *error = QStringLiteral("Memoria insufficiente per aprire la connessione.");
+        return nullptr;
+    }
+    if (endpoint.timeoutSeconds > 0)
+        api.options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &endpoint.timeoutSeconds);
+    if (endpoint.ioTimeoutSeconds > 0) {
+        api.options(mysql, MYSQL_OPT_READ_TIMEOUT, &endpoint.ioTimeoutSeconds);
+        api.options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &endpoint.ioTimeoutSeconds);
+    }
+    api.options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // A server must not be able to ask for the client's files (LOAD DATA LOCAL).
+    const unsigned int noLocalFiles = 0;
+    api.options(mysql, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    // A lost link is reported, never silently replaced: the layer decides about reconnecting.
+    const my_bool noReconnect = 0;
+    api.options(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
+
+    const auto orNull = [](const QByteArray &value) { return value.isEmpty() ? nullptr : value.constData(); };
+    if (!api.realConnect(mysql, orNull(endpoint.host), endpoint.user.constData(), endpoint.password.constData(),
+                         orNull(endpoint.database), endpoint.port, nullptr, flags)) {
+        *error = serverMessage(QString::fromUtf8(api.error(mysql)), QString::fromUtf8(endpoint.password));
+        api.close(mysql);
+        return nullptr;
+    }
+    return mysql;
+}
+
+// What a cancel needs of the connection, shared with the threads that carry it out: they may
+// outlive the statement, the link and the backend.
+struct KillTarget
+{
+    std::mutex mutex;
+    int socket = -1;          // the link's socket while it is open
+    quint64 statement = 0;    // counts the statements begun on the link
+};
+
+// Stops the statement from outside, on a thread of its own: KILL QUERY needs a second connection,
+// and a server that has stopped answering holds that connection's login until its timeout. When the
+// server cannot be asked, the link's socket is shut down, so that the read the statement waits in
+// returns at once; the server is then asked, as soon as it answers again, to end that connection,
+// so that the statement does not go on running there for nobody.
+void killOnItsOwnThread(const my::Api *api, Endpoint endpoint, unsigned long threadId,
+                        std::shared_ptr<KillTarget> target, quint64 statement)
+{
+    std::thread([api, endpoint = std::move(endpoint), threadId, target = std::move(target), statement]() mutable {
+        endpoint.database.clear();
+        endpoint.timeoutSeconds = std::min(endpoint.timeoutSeconds == 0 ? 2u : endpoint.timeoutSeconds, 2u);
+        endpoint.ioTimeoutSeconds = endpoint.timeoutSeconds;
+        const auto kill = [&](const char *what, bool onlyThatStatement) {
+            QString error;
+            MYSQL *killer = openLink(*api, endpoint, 0, &error);
+            if (!killer)
+                return false;
+            if (onlyThatStatement) {
+                // A statement that ended while the login was under way must not let the next one be hit.
+                std::lock_guard guard(target->mutex);
+                if (target->statement != statement) {
+                    api->close(killer);
+                    return true;
+                }
+            }
+            const QByteArray sql = QByteArray(what) + ' ' + QByteArray::number(qulonglong(threadId));
+            const bool done = api->realQuery(killer, sql.constData(), static_cast<unsigned long>(sql.size())) == 0
+                              || api->errnum(killer) == ER_NO_SUCH_THREAD;
+            api->close(killer);
+            return done;
+        };
+        if (kill("KILL QUERY", true))
+            return;
+        {
+            std::lock_guard guard(target->mutex);
+            if (target->statement != statement || target->socket < 0)
+                return;  // over already, or the link is closed
+            ::shutdown(target->socket, SHUT_RDWR);
+        }
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            if (kill("KILL CONNECTION", false))
+                return;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }).detach();
 }
 
 class MariaDbBackend : public Backend
@@ -101,7 +196,6 @@ public:
 
 private:
     const my::Api &api() const { return *m_session.api; }
-    MYSQL *connect(const Endpoint &endpoint, unsigned long flags, QString *error) const;
     // The connection free for a new statement: a cursor still reading keeps its rows in memory.
     void takeConnection();
     void command(const char *sql);
@@ -125,35 +219,9 @@ private:
     std::mutex m_cancelLock;
     Endpoint m_endpoint;
     unsigned long m_threadId = 0;
+    std::shared_ptr<KillTarget> m_killTarget;
     bool m_settingPending = false;  // the session setting sent at open still owes its reply
 };
-
-MYSQL *MariaDbBackend::connect(const Endpoint &endpoint, unsigned long flags, QString *error) const
-{
-    MYSQL *mysql = api().init(nullptr);
-    if (!mysql) {
-        *error = QStringLiteral("Memoria insufficiente per aprire la connessione.");
-        return nullptr;
-    }
-    if (endpoint.timeoutSeconds > 0)
-        api().options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &endpoint.timeoutSeconds);
-    api().options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    // A server must not be able to ask for the client's files (LOAD DATA LOCAL).
-    const unsigned int noLocalFiles = 0;
-    api().options(mysql, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
-    // A lost link is reported, never silently replaced: the layer decides about reconnecting.
-    const my_bool noReconnect = 0;
-    api().options(mysql, MYSQL_OPT_RECONNECT, &noReconnect);
-
-    const auto orNull = [](const QByteArray &value) { return value.isEmpty() ? nullptr : value.constData(); };
-    if (!api().realConnect(mysql, orNull(endpoint.host), endpoint.user.constData(), endpoint.password.constData(),
-                           orNull(endpoint.database), endpoint.port, nullptr, flags)) {
-        *error = serverMessage(QString::fromUtf8(api().error(mysql)), QString::fromUtf8(endpoint.password));
-        api().close(mysql);
-        return nullptr;
-    }
-    return mysql;
-}
 
 void MariaDbBackend::open(const ConnectionSettings &settings)
 {
@@ -173,7 +241,7 @@ void MariaDbBackend::open(const ConnectionSettings &settings)
     // Matched rather than changed rows for UPDATE; several statements in one text, each with its result.
     const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS;
     QString error;
-    MYSQL *mysql = connect(endpoint, flags, &error);
+    MYSQL *mysql = openLink(api(), endpoint, flags, &error);
     if (!mysql)
         throw DbError(DbError::Kind::Connection, error);
     m_session.mysql = mysql;
@@ -193,6 +261,8 @@ void MariaDbBackend::open(const ConnectionSettings &settings)
     std::lock_guard guard(m_cancelLock);
     m_endpoint = endpoint;
     m_threadId = api().threadId(mysql);
+    m_killTarget = std::make_shared<KillTarget>();
+    m_killTarget->socket = int(api().socket(mysql));
 }
 
 void MariaDbBackend::close()
@@ -204,6 +274,11 @@ void MariaDbBackend::close()
         std::lock_guard guard(m_cancelLock);
         m_threadId = 0;
         m_endpoint = Endpoint();
+        if (m_killTarget) {
+            std::lock_guard targetGuard(m_killTarget->mutex);
+            m_killTarget->socket = -1;  // the number may soon name another file
+        }
+        m_killTarget.reset();
     }
     api().close(m_session.mysql);
     m_session.mysql = nullptr;
@@ -243,13 +318,28 @@ void MariaDbBackend::takeConnection()
     if (!m_session.mysql)
         throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
     m_slot.release();
+    {
+        std::lock_guard guard(m_cancelLock);
+        if (m_killTarget) {
+            std::lock_guard targetGuard(m_killTarget->mutex);
+            ++m_killTarget->statement;
+        }
+    }
     finishSetting();
 }
 
 void MariaDbBackend::cancel()
 {
     m_session.cancelRequested = true;
-    killQuery();
+    std::lock_guard guard(m_cancelLock);
+    if (!m_threadId || !m_killTarget)
+        return;
+    quint64 statement = 0;
+    {
+        std::lock_guard targetGuard(m_killTarget->mutex);
+        statement = m_killTarget->statement;
+    }
+    killOnItsOwnThread(m_session.api, m_endpoint, m_threadId, m_killTarget, statement);
 }
 
 // MySQL has no in-band cancel: a second connection as the same user asks the server to interrupt
@@ -263,7 +353,7 @@ void MariaDbBackend::killQuery()
     endpoint.database.clear();
     endpoint.timeoutSeconds = std::min(endpoint.timeoutSeconds == 0 ? 5u : endpoint.timeoutSeconds, 5u);
     QString error;
-    MYSQL *killer = connect(endpoint, 0, &error);
+    MYSQL *killer = openLink(api(), endpoint, 0, &error);
     if (!killer)
         return;
     const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(m_threadId));

@@ -40,6 +40,7 @@ static std::unique_ptr<Api> load(const QString &libraryName)
     library.resolve(fns->ping, "mysql_ping");
     library.resolve(fns->resetConnection, "mysql_reset_connection");
     library.resolve(fns->threadId, "mysql_thread_id");
+    library.resolve(fns->socket, "mysql_get_socket");
     library.resolve(fns->stmtInit, "mysql_stmt_init");
     library.resolve(fns->stmtPrepare, "mysql_stmt_prepare");
     library.resolve(fns->stmtParamCount, "mysql_stmt_param_count");

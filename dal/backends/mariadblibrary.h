@@ -34,6 +34,7 @@ struct Api
     decltype(&::mysql_ping) ping;
     decltype(&::mysql_reset_connection) resetConnection;
     decltype(&::mysql_thread_id) threadId;
+    decltype(&::mysql_get_socket) socket;
     decltype(&::mysql_stmt_init) stmtInit;
     decltype(&::mysql_stmt_prepare) stmtPrepare;
     decltype(&::mysql_stmt_param_count) stmtParamCount;

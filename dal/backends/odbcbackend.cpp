@@ -1,7 +1,7 @@
 #include "dal/backends/odbcbackend.h"
 
+#include "dal/backends/connectionfields.h"
 #include "dal/backends/mariadbcompare.h"
-
 #include "dal/backends/odbccatalog.h"
 #include "dal/backends/odbcconnectionstring.h"
 #include "dal/backends/odbcstatement.h"
@@ -36,7 +36,8 @@ bool isMdbToolsNoise(const QString &line, bool &continued)
         return true;
     }
     static const char *const starts[] = {"Error at Line", "syntax error", "File not found",
-                                         "Unable to locate database", "Couldn't parse", "Unknown ", "Invalid "};
+                                         "Unable to locate database", "Couldn't parse", "Unknown ", "Invalid ",
+                                         "offset ", "mdb_read_table", "Unable to read "};
     for (const char *start : starts) {
         if (line.startsWith(QLatin1String(start), Qt::CaseInsensitive))
             return true;
@@ -66,6 +67,23 @@ QString firstKeyword(const QString &sql)
     while (j < n && (sql.at(j).isLetter() || sql.at(j) == QLatin1Char('_')))
         ++j;
     return sql.mid(i, j - i).toUpper();
+}
+
+// How many entries the catalogue lists, system tables included. A readable Access file always
+// holds MSysObjects; mdbtools opens an empty or cut-short file without a word and only fails to
+// read its catalogue.
+int catalogueEntries(SQLHDBC dbc)
+{
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement)))
+        return 0;
+    int entries = 0;
+    if (SQL_SUCCEEDED(SQLTablesW(statement, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0))) {
+        while (SQL_SUCCEEDED(SQLFetch(statement)))
+            ++entries;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return entries;
 }
 
 class OdbcBackend : public Backend
@@ -125,7 +143,7 @@ public:
     void cancel() override
     {
         if (const std::shared_ptr<Link> link = m_link)
-            link->cancelRunning();
+            cancelRunning(link);
     }
 
     std::unique_ptr<Cursor> tables() override
@@ -229,6 +247,26 @@ void OdbcBackend::open(const ConnectionSettings &settings)
         if (!QFileInfo(file).isFile())
             throw DbError(DbError::Kind::Connection, QStringLiteral("File del database MS Access non trovato: %1").arg(file));
     }
+    if (m_flavor == OdbcFlavor::SqlServer) {
+        // FreeTDS reads a braced value up to its first '}' (a doubled one included), and what
+        // follows would be read as attributes of their own; it sends at most 128 UTF-16 code units
+        // of a login name, password or database and drops the rest.
+        const QString driver = QStringLiteral("FreeTDS");
+        for (const char *param : {"Server", "Database", "User_Name", "Password"})
+            refuseCharacter(settings.params, QLatin1String(param), QLatin1Char('}'), driver);
+        for (const char *param : {"Database", "User_Name", "Password"})
+            refuseLongerThan(settings.params, QLatin1String(param), 128, driver);
+        // FreeTDS keeps a port number modulo 65536: 79867 would be port 14331.
+        const QString port = splitHostPort(settings.params.value(QStringLiteral("Server"))).port;
+        bool isNumber = false;
+        const uint number = port.toUInt(&isNumber);
+        if (!port.isEmpty() && (!isNumber || number == 0 || number > 65535))
+            throw DbError(DbError::Kind::Connection,
+                          QStringLiteral("Il campo Server indica una porta non valida: \"%1\".").arg(port));
+    } else if (m_flavor == OdbcFlavor::DataSource) {
+        // psqlodbc keeps the first 255 characters of a user name passed to SQLConnect.
+        refuseLongerThan(settings.params, QStringLiteral("User_Name"), 255, QStringLiteral("ODBC"));
+    }
     QString connection = connectionString(m_flavor, settings.params);
     // The API counts lengths in 16-bit signed integers; a cut value could end anywhere, so an
     // over-long one is refused whole.
@@ -287,8 +325,20 @@ void OdbcBackend::open(const ConnectionSettings &settings)
             capture = std::make_unique<OutputCapture>(&isMdbToolsNoise);
         rc = SQLDriverConnectW(link->dbc, nullptr, wide(connection), SQLSMALLINT(connection.size()), nullptr, 0,
                                &outLength, SQL_DRIVER_NOPROMPT);
+        const bool unreadable = SQL_SUCCEEDED(rc) && m_flavor == OdbcFlavor::Access && catalogueEntries(link->dbc) == 0;
         if (capture)
             noise = capture->finish();
+        if (unreadable) {
+            connection.fill(QLatin1Char(' '));
+            SQLDisconnect(link->dbc);
+            const QString file = settings.params.value(QStringLiteral("Database"));
+            QString message = QStringLiteral("File del database MS Access vuoto o danneggiato: %1").arg(file);
+            if (!noise.isEmpty())
+                message += QLatin1Char('\n') + noise;
+            SQLFreeHandle(SQL_HANDLE_DBC, link->dbc);
+            SQLFreeHandle(SQL_HANDLE_ENV, link->env);
+            throw DbError(DbError::Kind::Connection, message);
+        }
     }
     connection.fill(QLatin1Char(' '));
     if (!SQL_SUCCEEDED(rc)) {
@@ -301,7 +351,10 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     m_dbmsName = infoText(SQL_DBMS_NAME);
     // sqliteodbc 0.9998 turns a surrogate pair of UTF-16 statement text into garbage, while its
     // narrow functions take UTF-8 as it is.
-    m_sqliteDriver = infoText(SQL_DRIVER_NAME).startsWith(QLatin1String("sqlite3odbc"), Qt::CaseInsensitive);
+    const QString driverName = infoText(SQL_DRIVER_NAME);
+    m_sqliteDriver = driverName.startsWith(QLatin1String("sqlite3odbc"), Qt::CaseInsensitive);
+    m_link->lengthsFromTerminator = driverName.startsWith(QLatin1String("libmaodbc"), Qt::CaseInsensitive)
+                                    || driverName.startsWith(QLatin1String("maodbc"), Qt::CaseInsensitive);
     m_utf8Statements = m_sqliteDriver;
     m_link->ignoreColumnOrigins = m_sqliteDriver;
     m_link->textOnlyDoubles = m_sqliteDriver;

@@ -1,18 +1,21 @@
 #include "dal/backends/odbcstatement.h"
 
 #include <charconv>
-
+#include <thread>
 #include <vector>
 
 namespace dal::odbc {
 
-void Link::cancelRunning()
+void cancelRunning(const std::shared_ptr<Link> &link)
 {
-    std::lock_guard lock(gate);
-    if (running == SQL_NULL_HSTMT)
-        return;
-    cancelRequested = true;
-    SQLCancel(running);
+    const quint64 run = link->runs.load();
+    std::thread([link, run] {
+        std::lock_guard lock(link->gate);
+        if (link->running == SQL_NULL_HSTMT || link->runs.load() != run)
+            return;
+        link->cancelRequested = true;
+        SQLCancel(link->running);
+    }).detach();
 }
 
 Statement::Statement(std::shared_ptr<Link> link) : m_link(std::move(link))
@@ -55,6 +58,7 @@ Statement::Running::Running(Statement &statement) : m_link(statement.m_link.get(
 {
     std::lock_guard lock(m_link->gate);
     m_link->running = statement.m_handle;
+    ++m_link->runs;
     m_link->cancelRequested = false;
 }
 
@@ -263,6 +267,29 @@ void appendHex(std::string &out, const unsigned char *data, std::size_t length)
     }
 }
 
+// MariaDB Connector/ODBC 3.1.15 reports text holding 'Ù', 'Ú' or 'Û' one character shorter than
+// what it wrote: "Úx" as 2 bytes of UTF-16 where it wrote 4 and the terminator. The terminator the
+// driver always writes tells: where it does not stand at the reported length, the value runs on to
+// the first one after it. A value with a NUL of its own has its terminator right at the reported
+// length and is taken as reported.
+SQLLEN lengthUpToTerminator(const char *data, SQLLEN reported, SQLLEN room, SQLLEN terminator)
+{
+    const auto isTerminator = [&](SQLLEN at) {
+        for (SQLLEN i = 0; i < terminator; ++i) {
+            if (data[at + i] != 0)
+                return false;
+        }
+        return true;
+    };
+    if (reported % terminator != 0 || isTerminator(reported))
+        return reported;
+    for (SQLLEN at = reported + terminator; at <= room; at += terminator) {
+        if (isTerminator(at))
+            return at;
+    }
+    return reported;
+}
+
 } // namespace
 
 bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::string &utf8)
@@ -304,7 +331,9 @@ bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::s
             return false;
         const SQLLEN room = PieceBytes - terminator;
         const bool more = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > room);
-        const SQLLEN got = more ? room : qBound<SQLLEN>(0, indicator, room);
+        SQLLEN got = more ? room : qBound<SQLLEN>(0, indicator, room);
+        if (!more && terminator > 0 && statement.link()->lengthsFromTerminator)
+            got = lengthUpToTerminator(piece.data(), got, room, terminator);
         if (cType == SQL_C_WCHAR)
             wide.append(reinterpret_cast<const char16_t *>(piece.data()), std::size_t(got) / sizeof(char16_t));
         else

@@ -32,17 +32,22 @@ struct Link
     // sqliteodbc keeps every value as SQLite's text of it, where a REAL has 15 digits: read as a
     // double it is only that text converted, so its text is read as it is.
     bool textOnlyDoubles = false;
+    // The driver reports some text lengths short (see readValue): the terminator it writes decides.
+    bool lengthsFromTerminator = false;
 
     // Guards `running` against the worker freeing that statement while SQLCancel uses it.
     std::mutex gate;
     SQLHSTMT running = SQL_NULL_HSTMT;
+    std::atomic<quint64> runs = 0;  // counts the calls that set `running`
     std::atomic<bool> cancelRequested = false;
 
     QSet<Statement *> live;  // worker thread only
-
-    // Called from the UI thread.
-    void cancelRunning();
 };
+
+// Called from the UI thread. SQLCancel runs on a thread of its own: some drivers (psqlodbc) send the
+// request over a new connection and wait for the server's answer, which a server that has stopped
+// answering never gives. It reaches only the call that runs now, never one begun after it.
+void cancelRunning(const std::shared_ptr<Link> &link);
 
 // A statement handle. Made, used and freed on the worker thread; run() marks it as the one a
 // cancel may reach for the duration of one call.

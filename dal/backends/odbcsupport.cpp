@@ -1,5 +1,7 @@
 #include "dal/backends/odbcsupport.h"
 
+#include "dal/secrets.h"
+
 #include <QRegularExpression>
 
 namespace dal::odbc {
@@ -33,14 +35,7 @@ QList<Diagnostic> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 
 QString scrubPassword(QString text, const QString &password)
 {
-    // PWD=secret, PWD={se;cret}, Password = secret ... up to the attribute's end.
-    static const QRegularExpression attribute(
-        QStringLiteral(R"((\b(?:PWD|PASSWORD)\s*=\s*)(\{(?:[^}]|\}\})*\}?|[^;]*))"),
-        QRegularExpression::CaseInsensitiveOption);
-    text.replace(attribute, QStringLiteral("\\1***"));
-    if (!password.isEmpty())
-        text.replace(password, QStringLiteral("***"));
-    return text;
+    return maskSecret(std::move(text), password);
 }
 
 QString messageOf(const QList<Diagnostic> &records, const QString &password)

@@ -34,8 +34,8 @@ struct Diagnostic
 
 QList<Diagnostic> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
-// The records' texts, one a line, with every password-like connection attribute and the
-// password itself replaced: drivers echo connection strings in their messages.
+// The records' texts, one a line, with the password hidden wherever it appears (see maskSecret):
+// drivers echo connection strings in their messages.
 QString messageOf(const QList<Diagnostic> &records, const QString &password = {});
 QString scrubPassword(QString text, const QString &password);
 

@@ -172,10 +172,15 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("scrubbed");
-        QTest::newRow("plain attribute") << "bad string DSN=x;PWD=abc;UID=u" << "" << "bad string DSN=x;PWD=***;UID=u";
+        QTest::newRow("plain attribute") << "bad string DSN=x;PWD=abc;UID=u" << "abc" << "bad string DSN=x;PWD=***;UID=u";
         QTest::newRow("braced with doubled brace and semicolon")
-            << "in 'SERVER={h};PWD={a}}b;c};UID={u}'" << "" << "in 'SERVER={h};PWD=***;UID={u}'";
-        QTest::newRow("long form, any case, spaces") << "password = hunter2; x" << "" << "password = ***; x";
+            << "in 'SERVER={h};PWD={a}}b;c};UID={u}'" << "a}b;c" << "in 'SERVER={h};PWD=***;UID={u}'";
+        QTest::newRow("long form, any case, spaces") << "password = hunter2; x" << "hunter2" << "password = ***; x";
+        QTest::newRow("a short password only as the attribute's value")
+            << "PWD=pw;UID=pwx" << "pw" << "PWD=***;UID=pwx";
+        // Only the secret goes: what merely looks like a password attribute stays as the driver wrote it.
+        QTest::newRow("a user name holding PWD=") << "Access denied for user 'PWD=abc'@'localhost' (using password: YES)"
+                                                 << "s3cret" << "Access denied for user 'PWD=abc'@'localhost' (using password: YES)";
         QTest::newRow("the password quoted in free text") << "user 'bob' with 's3cr;t' refused" << "s3cr;t"
                                                           << "user 'bob' with '***' refused";
     }

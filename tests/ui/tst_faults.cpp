@@ -1,11 +1,15 @@
 // Faults met on real servers, seen from the main window: a server killed while a statement runs,
 // a session ended behind the window's back, a server that accepts and never answers (at login, or
 // frozen while the user presses Cancel), a target disk that is full or read-only. Each must leave the window usable, tell the user once, keep what was
-// already on disk, and end within the connection kinds' timeouts.
+// already on disk, and end within the connection kinds' timeouts. Besides, what the connection
+// fields send: each value reaches the server (or a listener playing one) whole and as itself, or is
+// refused before connecting; messages lose the password and nothing else; drivers that report text
+// short or open unreadable files without a word.
 //
 // The servers killed here are private ones (scripts/fault-server.sh), never the shared test
 // services other test programs use at the same time.
 #include "tests/testlib/testservers.h"
+#include "tests/ui/loginlisteners.h"
 #include "tests/ui/metadatawindow.h"
 #include "tests/ui/scriptedprompts.h"
 #include "tests/ui/windowfixture.h"
@@ -40,6 +44,9 @@
 #include <memory>
 
 #include <sys/mount.h>
+
+using ConnectionFields = QList<std::pair<const char *, QString>>;
+Q_DECLARE_METATYPE(ConnectionFields)
 
 namespace {
 
@@ -123,6 +130,21 @@ struct Window
     Window() { form.show(); }
 
     void set(const char *name, const QString &text) { form.findChild<QLineEdit *>(QString::fromLatin1(name))->setText(text); }
+    QString text(const char *name) const { return form.findChild<QLineEdit *>(QString::fromLatin1(name))->text(); }
+    // The tab's fields as given (object name, text), then Connect; returns what the log gained.
+    QStringList connectWith(const char *tab, const QList<std::pair<const char *, QString>> &fields)
+    {
+        showTab(tab);
+        for (const auto &[name, value] : fields) {
+            if (auto *list = form.findChild<QComboBox *>(QString::fromLatin1(name)))
+                list->setEditText(value);
+            else
+                set(name, value);
+        }
+        const int before = mark();
+        form.actConnectDBExecute();
+        return linesSince(before);
+    }
     void showTab(const char *name)
     {
         auto *pages = form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
@@ -285,7 +307,19 @@ private slots:
     void sessionEndedBetweenStatements();
     void serverThatNeverAnswers_data();
     void serverThatNeverAnswers();
+    void cancelOnAFrozenServerLeavesTheWindowFree_data() { addServerRows(); }
     void cancelOnAFrozenServerLeavesTheWindowFree();
+    void cancelEndsAMariaDbOpenWhileTheServerStaysFrozen();
+    void passwordFilterHidesOnlyThePassword_data();
+    void passwordFilterHidesOnlyThePassword();
+    void sqlServerFieldsCannotAddSettings_data();
+    void sqlServerFieldsCannotAddSettings();
+    void postgresFieldsReachTheServerWhole();
+    void unsafeFieldValuesAreRefusedBeforeConnecting_data();
+    void unsafeFieldValuesAreRefusedBeforeConnecting();
+    void mariaDbOdbcTextKeepsItsLastCharacter();
+    void unreadableAccessFileFailsAtConnect_data();
+    void unreadableAccessFileFailsAtConnect();
     void saveToAFullOrReadOnlyDisk_data();
     void saveToAFullOrReadOnlyDisk();
 
@@ -620,45 +654,348 @@ void FaultsTest::serverThatNeverAnswers()
     QVERIFY(w.form.findChild<QAction *>(QStringLiteral("actOpenSQL"))->isEnabled());
 }
 
+// The pid file of a private server's main process.
+QString serverPidFile(const QString &kind)
+{
+    if (kind == QStringLiteral("pg"))
+        return QStringLiteral("%1/pg/data/postmaster.pid").arg(faultServersDir());
+    if (kind == QStringLiteral("my"))
+        return QStringLiteral("%1/my/mysqld.pid").arg(faultServersDir());
+    return QStringLiteral("%1/fb.pid").arg(faultServersDir());
+}
+
+bool serverStopped(const QString &kind)
+{
+    QFile pidFile(serverPidFile(kind));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    QFile state(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pidFile.readLine().trimmed())));
+    return state.open(QIODevice::ReadOnly) && state.readAll().contains(") T ");  // T: stopped
+}
+
 void FaultsTest::cancelOnAFrozenServerLeavesTheWindowFree()
 {
-    // PostgreSQL's cancel request opens a connection of its own and waits for the server's answer.
-    const Server &s = postgres;
+    // PostgreSQL's cancel request and MariaDB's KILL QUERY each open a connection of their own and
+    // wait for the server's answer; Firebird's goes over the open link.
+    QFETCH(QString, kind);
+    const Server &s = server(kind);
     QVERIFY(restart(s.kind));
     Window w;
     w.connectTo(s);
-    QVERIFY(w.connection->connected());
+    QVERIFY2(w.connection->connected(), qPrintable(w.lines().join(QLatin1Char('\n'))));
 
     // Cancel is pressed once the server stops answering; the test thaws it only after the press
     // returns. Should the press block, a thaw from outside ends the wait and the test fails.
     bool pressReturnedWhileFrozen = false;
+    qint64 pressMs = -1;
     WhenWorkingBoxShows cancel([&] {
         QVERIFY(faultServer(QStringLiteral("freeze"), s.kind));
         QProcess::startDetached(QStringLiteral("bash"),
-                                {QStringLiteral("-c"), QStringLiteral("sleep 30; '%1/scripts/fault-server.sh' thaw pg")
-                                                           .arg(testservers::sourceDir())});
+                                {QStringLiteral("-c"), QStringLiteral("sleep 30; '%1/scripts/fault-server.sh' thaw %2")
+                                                           .arg(testservers::sourceDir(), s.kind)});
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (top->objectName() != ui::WorkingBox::boxName())
                 continue;
+            QElapsedTimer press;
+            press.start();
             QTest::mouseClick(top->findChild<QPushButton *>(ui::WorkingBox::cancelButtonName()), Qt::LeftButton);
+            pressMs = press.elapsed();
             pressReturnedWhileFrozen = true;
         }
         // A thaw already done from outside means the press was held until then.
-        QFile pidFile(QStringLiteral("%1/pg/data/postmaster.pid").arg(faultServersDir()));
-        if (pidFile.open(QIODevice::ReadOnly)) {
-            QFile state(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pidFile.readLine().trimmed())));
-            pressReturnedWhileFrozen = pressReturnedWhileFrozen && state.open(QIODevice::ReadOnly)
-                                       && state.readAll().contains(") T ");  // T: stopped
-        }
+        pressReturnedWhileFrozen = pressReturnedWhileFrozen && serverStopped(s.kind);
         QVERIFY(faultServer(QStringLiteral("thaw"), s.kind));
     });
     const int mark = w.mark();
     w.open(s.sleep);
     QVERIFY(cancel.fired);
     QVERIFY2(pressReturnedWhileFrozen, "Cancel held the window until the server answered");
+    // The window answers a press within a second whatever the server does: what the user is promised.
+    QVERIFY2(pressMs >= 0 && pressMs < 1000, qPrintable(QStringLiteral("the press took %1 ms").arg(pressMs)));
     QCOMPARE(w.linesSince(mark), QStringList({QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Operation aborted"),
                                               QStringLiteral("Sql NON aperto.")}));
+    QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
+}
+
+void FaultsTest::cancelEndsAMariaDbOpenWhileTheServerStaysFrozen()
+{
+    // KILL QUERY cannot reach a server that has stopped answering: the statement's own link is
+    // given up instead, and the Open ends while the server is still stopped.
+    const Server &s = mariadb;
+    QVERIFY(restart(s.kind));
+    Window w;
+    w.connectTo(s);
+    QVERIFY2(w.connection->connected(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    WhenWorkingBoxShows cancel([&] {
+        QVERIFY(faultServer(QStringLiteral("freeze"), s.kind));
+        QProcess::startDetached(QStringLiteral("bash"),
+                                {QStringLiteral("-c"), QStringLiteral("sleep 30; '%1/scripts/fault-server.sh' thaw my")
+                                                           .arg(testservers::sourceDir())});
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == ui::WorkingBox::boxName())
+                QTest::mouseClick(top->findChild<QPushButton *>(ui::WorkingBox::cancelButtonName()), Qt::LeftButton);
+        }
+    });
+    const int mark = w.mark();
+    w.open(s.sleep);
+    const bool endedWhileFrozen = serverStopped(s.kind);
+    QVERIFY(faultServer(QStringLiteral("thaw"), s.kind));
+    QVERIFY(cancel.fired);
+    QVERIFY2(endedWhileFrozen, "the Open waited for the server to come back");
+    QCOMPARE(w.linesSince(mark), QStringList({QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Operation aborted"),
+                                              QStringLiteral("Sql NON aperto.")}));
+    // Back again, the window opens a new link by itself, and the cancelled statement is gone from
+    // the server: no session of ours still sleeps there.
     QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            w.open(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(60)%'"));
+            return w.rows() == 1 && w.cell(0, 0) == QStringLiteral("0");
+        }(),
+        10000);
+}
+
+void FaultsTest::passwordFilterHidesOnlyThePassword_data()
+{
+    // The shared servers: a refused login tells what the server heard, and only the password goes.
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<dal::ParamList>("params");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("expectedEnd");
+    QTest::newRow("MariaDB says a password was used") << "TabSheetMySQL" << "edtMySQL" << testservers::mariadb()
+                                                     << QStringLiteral("quillon")
+                                                     << QStringLiteral("(using password: YES)");
+    // The server names the user it was given: the whole value, nothing read as an option.
+    QTest::newRow("MariaDB user with quotes, semicolons and braces")
+        << "TabSheetMySQL" << "edtMySQL" << testservers::mariadb() << QStringLiteral("a\"b;c=d{e}} port=14331")
+        << QStringLiteral("for user 'a\"b;c=d{e}} port=14331'@'127.0.0.1' (using password: YES)");
+    QTest::newRow("PostgreSQL user holding password=")
+        << "TabSheetPG" << "edtPG" << testservers::postgres() << QStringLiteral("quillon password=x")
+        << QStringLiteral("for user \"quillon password=x\"");
+}
+
+void FaultsTest::passwordFilterHidesOnlyThePassword()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, prefix);
+    QFETCH(dal::ParamList, params);
+    QFETCH(QString, user);
+    QFETCH(QString, expectedEnd);
+    const QString wrongPassword = QStringLiteral("not-the-password-9a");
+    Window w;
+    const QByteArray p = prefix.toLatin1();
+    const QStringList added = w.connectWith(tab.toLatin1().constData(),
+                                            {{QByteArray(p + "Server").constData(), params.value(QStringLiteral("Server"))},
+                                             {QByteArray(p + "Port").constData(), params.value(QStringLiteral("Port"))},
+                                             {QByteArray(p + "Database").constData(), params.value(QStringLiteral("Database"))},
+                                             {QByteArray(p + "User").constData(), user},
+                                             {QByteArray(p + "Password").constData(), wrongPassword}});
+    QVERIFY(!w.connection->connected());
+    QVERIFY2(added.size() == 1 && added.first().endsWith(expectedEnd), qPrintable(added.join(QLatin1Char('\n'))));
+    QVERIFY(!added.first().contains(wrongPassword));
+}
+
+void FaultsTest::sqlServerFieldsCannotAddSettings_data()
+{
+    QTest::addColumn<QString>("port");  // empty: the real listener's
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("refusal");  // empty: the values must reach the server whole
+    const QString braceRefused = QStringLiteral("Il campo %1 contiene il carattere '}', che il driver FreeTDS non può trasmettere.");
+    QTest::newRow("user closing its braces early")
+        << QString() << "quillon" << "sa};PORT=14331;UID={x" << "pw" << braceRefused.arg("Utente");
+    QTest::newRow("database with a doubled brace")
+        << QString() << "m}};PORT=14331;X={" << "sa" << "pw" << braceRefused.arg("Database");
+    QTest::newRow("password with a brace")
+        << QString() << "quillon" << "sa" << "p}w;PORT=14331" << braceRefused.arg("Password");
+    QTest::newRow("password beyond what FreeTDS sends") << QString() << "quillon" << "sa" << QString(129, QLatin1Char('p'))
+        << QStringLiteral("Il campo Password supera i 128 caratteri che il driver FreeTDS può trasmettere.");
+    QTest::newRow("user of 10000 characters") << QString() << "quillon" << QString(10000, QLatin1Char('u')) << "pw"
+        << QStringLiteral("Il campo Utente supera i 128 caratteri che il driver FreeTDS può trasmettere.");
+    QTest::newRow("semicolons, equals signs, quotes, opening braces")
+        << QString() << "d;PORT=14331;b" << "sa;PORT=14331;UID=x" << QStringLiteral("p;PORT=14331'\"{w") << QString();
+    QTest::newRow("a line break, tabs, non-ASCII, the longest password")
+        << QString() << QStringLiteral("dati\nü") << QStringLiteral("utente\tè")
+        << QString(126, QLatin1Char('x')) + QStringLiteral("😀") << QString();
+    // 79867 is 14331 modulo 65536.
+    QTest::newRow("port beyond 65535") << "79867" << "quillon" << "sa" << "pw"
+                                       << QStringLiteral("Il campo Server indica una porta non valida: \"79867\".");
+}
+
+void FaultsTest::sqlServerFieldsCannotAddSettings()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, refusal);
+    // FreeTDS is heard where it really connects: the port in Server, or the one a field names.
+    LoginListener server(LoginListener::Protocol::Tds);
+    LoginListener smuggled(LoginListener::Protocol::Tds, 14331);
+    QVERIFY(server.listening());
+    QVERIFY2(smuggled.listening(), "port 14331 is taken");
+
+    Window w;
+    const QStringList added = w.connectWith("TabSheetMSSQL", {{"edtMSSQLServer", QStringLiteral("127.0.0.1,%1").arg(port.isEmpty() ? QString::number(server.port()) : port)},
+                                                              {"edtMSSQLdatabase", database},
+                                                              {"edtMSSQLUser", user},
+                                                              {"edtMSSQLPassword", password}});
+    QVERIFY(!w.connection->connected());
+    QCOMPARE(smuggled.connections(), 0);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(added, QStringList({refusal}));
+        QCOMPARE(server.connections(), 0);
+        return;
+    }
+    QVERIFY2(added.size() == 1 && !added.first().contains(password), qPrintable(added.join(QLatin1Char('\n'))));
+    const QList<LoginListener::Login> logins = server.logins();
+    QVERIFY2(!logins.isEmpty(), "FreeTDS never logged in where Server says");
+    for (const LoginListener::Login &login : logins) {
+        QCOMPARE(login.value(QStringLiteral("user")), w.text("edtMSSQLUser"));
+        QCOMPARE(login.value(QStringLiteral("database")), w.text("edtMSSQLdatabase"));
+        QCOMPARE(login.value(QStringLiteral("password")), w.text("edtMSSQLPassword"));
+        QCOMPARE(login.value(QStringLiteral("user")), user);
+        QCOMPARE(login.value(QStringLiteral("password")), password);
+    }
+}
+
+void FaultsTest::postgresFieldsReachTheServerWhole()
+{
+    // libpq takes keywords and values apart: whatever the fields hold arrives as typed.
+    LoginListener server(LoginListener::Protocol::Postgres);
+    LoginListener smuggled(LoginListener::Protocol::Postgres, 14331);
+    QVERIFY(server.listening());
+    QVERIFY2(smuggled.listening(), "port 14331 is taken");
+    const QString hostile = QStringLiteral("a'b\"c{d}e;f=g port=14331 \\h\ni");
+    const QString user = hostile + QString(10000 - hostile.size(), QLatin1Char('u'));
+    const QString password = QString(10000 - hostile.size(), QLatin1Char('p')) + hostile;
+    const QString database = QStringLiteral("host=127.0.0.1 port=14331 dbname=x") + hostile;
+
+    Window w;
+    const QStringList added = w.connectWith("TabSheetPG", {{"edtPGServer", QStringLiteral("127.0.0.1")},
+                                                           {"edtPGPort", QString::number(server.port())},
+                                                           {"edtPGDatabase", database},
+                                                           {"edtPGUser", user},
+                                                           {"edtPGPassword", password}});
+    QVERIFY(!w.connection->connected());
+    QVERIFY2(added.size() == 1 && !added.first().contains(password), qPrintable(added.join(QLatin1Char('\n'))));
+    QCOMPARE(smuggled.connections(), 0);
+    const QList<LoginListener::Login> logins = server.logins();
+    QVERIFY(!logins.isEmpty());
+    QCOMPARE(logins.first().value(QStringLiteral("user")), user);
+    QCOMPARE(logins.first().value(QStringLiteral("database")), database);
+    QCOMPARE(logins.first().value(QStringLiteral("password")), password);
+}
+
+void FaultsTest::unsafeFieldValuesAreRefusedBeforeConnecting_data()
+{
+    using Fields = ConnectionFields;
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<QString>("refusal");
+    const QString nul = QStringLiteral("x") + QChar(0) + QStringLiteral("y");
+    const QString nulRefused = QStringLiteral("Il campo %1 contiene un carattere nullo (NUL), che non può essere trasmesso.");
+    const dal::ParamList pg = testservers::postgres();
+    const dal::ParamList my = testservers::mariadb();
+    QTest::newRow("PostgreSQL password with NUL")
+        << "TabSheetPG"
+        << Fields{{"edtPGServer", pg.value("Server")}, {"edtPGPort", pg.value("Port")}, {"edtPGDatabase", pg.value("Database")},
+                  {"edtPGUser", pg.value("User_Name")}, {"edtPGPassword", pg.value("Password") + QChar(0) + "tail"}}
+        << nulRefused.arg("Password");
+    QTest::newRow("MariaDB user with NUL")
+        << "TabSheetMySQL"
+        << Fields{{"edtMySQLServer", my.value("Server")}, {"edtMySQLPort", my.value("Port")},
+                  {"edtMySQLDatabase", my.value("Database")}, {"edtMySQLUser", my.value("User_Name") + QChar(0) + "x"},
+                  {"edtMySQLPassword", my.value("Password")}}
+        << nulRefused.arg("Utente");
+    QTest::newRow("SQL Server database with NUL")
+        << "TabSheetMSSQL"
+        << Fields{{"edtMSSQLServer", QStringLiteral("127.0.0.1,%1").arg(testservers::closedPort())}, {"edtMSSQLdatabase", nul},
+                  {"edtMSSQLUser", "sa"}, {"edtMSSQLPassword", "pw"}}
+        << nulRefused.arg("Database");
+    QTest::newRow("ODBC data source with NUL")
+        << "TabSheetODBC" << Fields{{"edtODBCNome", testservers::odbcPostgresDsn() + QChar(0) + "x"}, {"edtODBCUser", ""}, {"edtODBCPassword", ""}}
+        << nulRefused.arg("Origine dati");
+    QTest::newRow("ODBC user beyond what psqlodbc keeps")
+        << "TabSheetODBC"
+        << Fields{{"edtODBCNome", testservers::odbcPostgresDsn()}, {"edtODBCUser", QString(256, QLatin1Char('u'))},
+                  {"edtODBCPassword", "pw"}}
+        << QStringLiteral("Il campo Utente supera i 255 caratteri che il driver ODBC può trasmettere.");
+    QTest::newRow("SQLite file name with NUL")
+        << "TabSheetSQLite" << Fields{{"edtSQLiteName", m_dir.filePath("nul") + QChar(0) + ".sdb"}} << nulRefused.arg("Database");
+    QTest::newRow("Access file name with NUL")
+        << "TabSheetMSAccess" << Fields{{"edtMSAccessFileName", m_dir.filePath("nul") + QChar(0) + ".mdb"}}
+        << nulRefused.arg("Database");
+    QTest::newRow("Firebird password of 10000 characters")
+        << "TabSheetInterbase"
+        << Fields{{"edtInterbaseFileName", firebirdDatabase()}, {"edtInterbaseUser", "QUILLON"},
+                  {"edtInterbasePassword", QString(10000, QLatin1Char('p'))}}
+        << QStringLiteral("Il campo Password supera i 255 byte che il client Firebird può trasmettere.");
+    QTest::newRow("Firebird file name with NUL")
+        << "TabSheetInterbase"
+        << Fields{{"edtInterbaseFileName", firebirdDatabase() + QChar(0) + "x"}, {"edtInterbaseUser", "QUILLON"},
+                  {"edtInterbasePassword", "quillon_pw"}}
+        << nulRefused.arg("Database");
+}
+
+void FaultsTest::unsafeFieldValuesAreRefusedBeforeConnecting()
+{
+    using Fields = ConnectionFields;
+    QFETCH(QString, tab);
+    QFETCH(Fields, fields);
+    QFETCH(QString, refusal);
+    testservers::exportClientEnvironment();
+    Window w;
+    const QStringList added = w.connectWith(tab.toLatin1().constData(), fields);
+    QVERIFY(!w.connection->connected());
+    QCOMPARE(added, QStringList({refusal}));
+    QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("nul*")}, QDir::Files).isEmpty());
+}
+
+void FaultsTest::mariaDbOdbcTextKeepsItsLastCharacter()
+{
+    // MariaDB Connector/ODBC reports these values one character short.
+    testservers::exportClientEnvironment();
+    const dal::ParamList my = testservers::mariadb();
+    Window w;
+    const QStringList added = w.connectWith("TabSheetODBC", {{"edtODBCNome", testservers::odbcMariaDbDsn()},
+                                                             {"edtODBCUser", my.value(QStringLiteral("User_Name"))},
+                                                             {"edtODBCPassword", my.value(QStringLiteral("Password"))}});
+    QVERIFY2(w.connection->connected(), qPrintable(added.join(QLatin1Char('\n'))));
+    w.open(QStringLiteral("SELECT 'Úx' AS a, 'Último Pau-De-Arara' AS b, 'ÙÚÛ' AS c, 'plain' AS d, '' AS e"));
+    QVERIFY2(w.rows() == 1, qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QCOMPARE(w.cell(0, 0), QStringLiteral("Úx"));
+    QCOMPARE(w.cell(0, 1), QStringLiteral("Último Pau-De-Arara"));
+    QCOMPARE(w.cell(0, 2), QStringLiteral("ÙÚÛ"));
+    QCOMPARE(w.cell(0, 3), QStringLiteral("plain"));
+    QCOMPARE(w.cell(0, 4), QString());
+}
+
+void FaultsTest::unreadableAccessFileFailsAtConnect_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("random bytes") << QByteArray(300000, '\x5a');
+    const QString sample = testservers::accessSample();
+    QFile file(sample);
+    if (!sample.isEmpty() && file.open(QIODevice::ReadOnly))
+        QTest::newRow("the sample cut after its first page") << file.read(4096);
+}
+
+void FaultsTest::unreadableAccessFileFailsAtConnect()
+{
+    QFETCH(QByteArray, content);
+    const QString path = m_dir.filePath(QStringLiteral("rotto.mdb"));
+    writeFile(path, content);
+    Window w;
+    const QStringList added = w.connectWith("TabSheetMSAccess", {{"edtMSAccessFileName", path}});
+    QVERIFY(!w.connection->connected());
+    QVERIFY2(added.size() == 1 && !added.first().startsWith(QStringLiteral("Connessione aperta"))
+                 && added.first().contains(path),
+             qPrintable(added.join(QLatin1Char('\n'))));
+    QVERIFY(w.form.findChild<QAction *>(QStringLiteral("actConnectDB"))->isEnabled());
 }
 
 void FaultsTest::saveToAFullOrReadOnlyDisk_data()
