@@ -2,6 +2,7 @@
 
 #include "dal/waiter.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
@@ -72,7 +73,7 @@ Session::~Session()
 Backend &Session::backend()
 {
     if (!m_backend || !m_backend->isOpen())
-        throw DbError(DbError::Kind::Connection, QStringLiteral("Connessione non aperta."));
+        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Connessione non aperta."));
     return *m_backend;
 }
 
@@ -87,7 +88,7 @@ void Session::connect(const ConnectionSettings &settings, const BackendFactory &
     std::unique_ptr<Backend> backend = factory(settings.driverId);
     if (!backend)
         throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Driver \"%1\" non disponibile in questa installazione.").arg(settings.driverId));
+                      QCoreApplication::translate("Quillon", "Driver \"%1\" non disponibile in questa installazione.").arg(settings.driverId));
     backend->open(settings);
     m_settings = settings;
     m_backend = std::move(backend);
@@ -116,7 +117,7 @@ Backend &Session::ruleBackend(const QString &driverId, const BackendFactory &fac
         m_ruleBackend = factory(driverId);
     if (!m_ruleBackend)
         throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Driver \"%1\" non disponibile in questa installazione.").arg(driverId));
+                      QCoreApplication::translate("Quillon", "Driver \"%1\" non disponibile in questa installazione.").arg(driverId));
     return *m_ruleBackend;
 }
 
@@ -259,7 +260,7 @@ void Worker::runItem(Session &session, Item &item)
         } catch (const std::exception &error) {
             result.error = DbError(DbError::Kind::Usage, QString::fromLocal8Bit(error.what()));
         } catch (...) {
-            result.error = DbError(DbError::Kind::Usage, QStringLiteral("Errore sconosciuto nel motore di database."));
+            result.error = DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Errore sconosciuto nel motore di database."));
         }
         cancelled = m_gate.end();
     }

@@ -8,6 +8,7 @@
 #include "dal/dataset.h"
 #include "dal/dberror.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QClipboard>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ void TFormQuillon::actSaveResultExecute()
         m_prompts->reportError(result.errorText);
         return;
     }
-    AddToLog(QStringLiteral("Salvate %1 righe in \"%2\" come testo separato da TAB.").arg(result.linesWritten).arg(path));
+    AddToLog(QCoreApplication::translate("Quillon", "Salvate %1 righe in \"%2\" come testo separato da TAB.").arg(result.linesWritten).arg(path));
 }
 
 void TFormQuillon::actCopyToClipboardExecute()
@@ -79,5 +80,5 @@ void TFormQuillon::actCopyToClipboardExecute()
         m_prompts->reportError(failure);
         return;
     }
-    AddToLog(QStringLiteral("Copiato negli appunti %1 righe.").arg(dataSet->recordCount()));
+    AddToLog(QCoreApplication::translate("Quillon", "Copiato negli appunti %1 righe.").arg(dataSet->recordCount()));
 }

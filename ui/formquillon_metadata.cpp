@@ -16,6 +16,7 @@
 #include "support/debugtrace.h"
 #include "support/textutils.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QHeaderView>
 #include <QTableView>
@@ -75,7 +76,7 @@ void TFormQuillon::actMetaInfoCountExecute()
     if (!MetaInfoQuery->isActive() || MetaInfoQuery->recordCount() == 0)
         return;
 
-    AddToLog(QStringLiteral("Tabelle con almeno un record:"));
+    AddToLog(QCoreApplication::translate("Quillon", "Tabelle con almeno un record:"));
     try {
         KeysDisabled keysDisabled(TastiAbilitati);
         support::TAntiStressCpu &throttle = *support::TAntiStressCpu::GetInstance(ThrottleIntervalMs);
@@ -83,7 +84,7 @@ void TFormQuillon::actMetaInfoCountExecute()
         const int tableColumn = MetaInfoQuery->fieldIndex(QStringLiteral("TABLE_NAME"));
         if (schemaColumn < 0 || tableColumn < 0)
             throw dal::DbError(dal::DbError::Kind::Usage,
-                               QStringLiteral("L'elenco delle tabelle non ha le colonne SCHEMA_NAME e TABLE_NAME."));
+                               QCoreApplication::translate("Quillon", "L'elenco delle tabelle non ha le colonne SCHEMA_NAME e TABLE_NAME."));
         MetaInfoQuery->first();
         while (!MetaInfoQuery->eof()) {
             qry->close();
@@ -97,7 +98,7 @@ void TFormQuillon::actMetaInfoCountExecute()
                     const qint64 count = countText.toLongLong(&isNumber);
                     if (!isNumber)
                         throw dal::DbError(dal::DbError::Kind::Statement,
-                                           QStringLiteral("Conteggio non numerico: \"%1\"").arg(countText));
+                                           QCoreApplication::translate("Quillon", "Conteggio non numerico: \"%1\"").arg(countText));
                     if (count > 0)
                         AddToLog(logic::countLogLine(tableName, countText));
                     support::DebugTrace(logic::countTraceLine(tableName, countText));
@@ -134,7 +135,7 @@ void TFormQuillon::actMetaInfoFieldsExecute()
     }
     followCurrentRowInGrid();
     support::TAntiStressCpu &throttle = *support::TAntiStressCpu::GetInstance(ThrottleIntervalMs);
-    AddToLog(QStringLiteral("Campi della tabella \"%1\"").arg(*name));
+    AddToLog(QCoreApplication::translate("Quillon", "Campi della tabella \"%1\"").arg(*name));
     qry->close();
     MetaInfoQuery->close();
     MetaInfoQuery->setKind(dal::MetaInfoQuery::Kind::TableFields);

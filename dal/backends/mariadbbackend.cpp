@@ -9,6 +9,7 @@
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <mutex>
 
@@ -34,7 +35,7 @@ unsigned int parsePort(const QString &text)
     bool ok = false;
     const uint port = text.trimmed().toUInt(&ok);
     if (!ok || port == 0 || port > 65535)
-        throw DbError(DbError::Kind::Connection, QStringLiteral("Porta non valida: \"%1\".").arg(text));
+        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Porta non valida: \"%1\".").arg(text));
     return port;
 }
 
@@ -99,7 +100,7 @@ MYSQL *MariaDbBackend::connect(const Endpoint &endpoint, unsigned long flags, QS
 {
     MYSQL *mysql = api().init(nullptr);
     if (!mysql) {
-        *error = QStringLiteral("Memoria insufficiente per aprire la connessione.");
+        *error = QCoreApplication::translate("Quillon", "Memoria insufficiente per aprire la connessione.");
         return nullptr;
     }
     if (endpoint.timeoutSeconds > 0)
@@ -196,7 +197,7 @@ bool MariaDbBackend::isAlive()
 void MariaDbBackend::takeConnection()
 {
     if (!m_session.mysql)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Connessione non aperta."));
     m_slot.release();
     finishSetting();
 }

@@ -5,6 +5,7 @@
 #include "dal/backends/odbcstatement.h"
 #include "dal/backends/outputcapture.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
@@ -130,7 +131,7 @@ private:
     void ensureOpen() const
     {
         if (!isOpen())
-            throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
+            throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Connessione non aperta."));
     }
     QString infoText(SQLUSMALLINT infoType) const;
     bool connectionDead() const;
@@ -173,12 +174,12 @@ void OdbcBackend::open(const ConnectionSettings &settings)
         // mdbtools reads DBQ up to the next ';' and knows no braces, so a path is passed bare.
         const QString file = settings.params.value(QStringLiteral("Database"));
         if (file.isEmpty())
-            throw DbError(DbError::Kind::Connection, QStringLiteral("Indicare il file del database MS Access."));
+            throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Indicare il file del database MS Access."));
         if (file.contains(QLatin1Char(';')))
             throw DbError(DbError::Kind::Connection,
-                          QStringLiteral("Il driver MDBTools non accetta il carattere ';' nel nome del file: %1").arg(file));
+                          QCoreApplication::translate("Quillon", "Il driver MDBTools non accetta il carattere ';' nel nome del file: %1").arg(file));
         if (!QFileInfo(file).isFile())
-            throw DbError(DbError::Kind::Connection, QStringLiteral("File del database MS Access non trovato: %1").arg(file));
+            throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "File del database MS Access non trovato: %1").arg(file));
     }
     QString connection = connectionString(m_flavor, settings.params);
     // The API counts lengths in 16-bit signed integers; a cut value could end anywhere, so an
@@ -187,7 +188,7 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     for (const QString &line : settings.params.lines())
         tooLong = tooLong || line.size() > 32767;
     if (tooLong)
-        throw DbError(DbError::Kind::Connection, QStringLiteral("Parametri di connessione troppo lunghi."));
+        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Parametri di connessione troppo lunghi."));
 
     auto link = std::make_shared<Link>();
     link->flavor = m_flavor;
@@ -207,11 +208,11 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     };
 
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link->env)))
-        throw DbError(DbError::Kind::Connection, QStringLiteral("Gestore ODBC (unixODBC) non disponibile."));
+        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Gestore ODBC (unixODBC) non disponibile."));
     if (!SQL_SUCCEEDED(SQLSetEnvAttr(link->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
-        fail(SQL_HANDLE_ENV, link->env, QStringLiteral("Gestore ODBC non utilizzabile."));
+        fail(SQL_HANDLE_ENV, link->env, QCoreApplication::translate("Quillon", "Gestore ODBC non utilizzabile."));
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, link->env, &link->dbc)))
-        fail(SQL_HANDLE_ENV, link->env, QStringLiteral("Gestore ODBC non utilizzabile."));
+        fail(SQL_HANDLE_ENV, link->env, QCoreApplication::translate("Quillon", "Gestore ODBC non utilizzabile."));
 
     if (m_flavor != OdbcFlavor::Access && settings.loginTimeoutSeconds > 0) {
         // FreeTDS waits for minutes on a server that accepts the socket but never answers.
@@ -243,8 +244,8 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     }
     connection.fill(QLatin1Char(' '));
     if (!SQL_SUCCEEDED(rc)) {
-        const QString fallback = m_flavor == OdbcFlavor::Access ? QStringLiteral("Impossibile aprire il database MS Access.")
-                                                                 : QStringLiteral("Connessione ODBC non riuscita.");
+        const QString fallback = m_flavor == OdbcFlavor::Access ? QCoreApplication::translate("Quillon", "Impossibile aprire il database MS Access.")
+                                                                 : QCoreApplication::translate("Quillon", "Connessione ODBC non riuscita.");
         fail(SQL_HANDLE_DBC, link->dbc, fallback, noise);
     }
     m_link = std::move(link);
@@ -342,12 +343,12 @@ DbError OdbcBackend::accessError(const DbError &driverError, const QString &sql,
                                        "TRUNCATE", "GRANT", "REVOKE", "REPLACE"};
     if (writes.contains(firstKeyword(sql)))
         return DbError(DbError::Kind::ReadOnly,
-                       QStringLiteral("Il database MS Access è in sola lettura: il driver MDBTools non esegue "
+                       QCoreApplication::translate("Quillon", "Il database MS Access è in sola lettura: il driver MDBTools non esegue "
                                       "INSERT, UPDATE, DELETE né modifiche alla struttura (%1).")
                            .arg(driverError.message()),
                        driverError.nativeCode());
     return DbError(DbError::Kind::Statement,
-                   QStringLiteral("Istruzione non compresa dal driver MDBTools (%1). Il driver accetta SELECT "
+                   QCoreApplication::translate("Quillon", "Istruzione non compresa dal driver MDBTools (%1). Il driver accetta SELECT "
                                   "semplici su una sola tabella, con WHERE, LIKE, IS NULL e TOP; non accetta "
                                   "ORDER BY, alias AS, DISTINCT, join, IN (...) né espressioni.")
                        .arg(driverError.message()),
@@ -378,7 +379,7 @@ std::unique_ptr<Cursor> OdbcBackend::execute(const QString &sql)
                 noise = capture->finish();
         }
         try {
-            statement->check(rc, cancelled, QStringLiteral("Esecuzione dell'istruzione non riuscita."));
+            statement->check(rc, cancelled, QCoreApplication::translate("Quillon", "Esecuzione dell'istruzione non riuscita."));
         } catch (const DbError &error) {
             if (m_flavor == OdbcFlavor::Access && error.kind() == DbError::Kind::Statement)
                 throw accessError(error, sql, noise);
@@ -398,7 +399,7 @@ qint64 OdbcBackend::executeBound(const QString &sql, const QList<QVariant> &valu
             m_utf8Statements ? SQLPrepare(statement.handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8Sql.constData())),
                                           SQLINTEGER(utf8Sql.size()))
                              : SQLPrepareW(statement.handle(), wide(sql), SQLINTEGER(sql.size()));
-        statement.check(prepared, false, QStringLiteral("Preparazione dell'istruzione non riuscita."));
+        statement.check(prepared, false, QCoreApplication::translate("Quillon", "Preparazione dell'istruzione non riuscita."));
         // Every buffer must stay where it is until SQLExecute has read it.
         struct Bound
         {
@@ -472,7 +473,7 @@ qint64 OdbcBackend::executeBound(const QString &sql, const QList<QVariant> &valu
             }
             const SQLRETURN rc = SQLBindParameter(statement.handle(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType,
                                                   sqlType, size, 0, data, bufferLength, &b.indicator);
-            statement.check(rc, false, QStringLiteral("Impossibile passare il valore %1.").arg(i + 1));
+            statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile passare il valore %1.").arg(i + 1));
         }
         SQLRETURN rc;
         bool cancelled;
@@ -481,7 +482,7 @@ qint64 OdbcBackend::executeBound(const QString &sql, const QList<QVariant> &valu
             rc = SQLExecute(statement.handle());
             cancelled = running.cancelled();
         }
-        statement.check(rc, cancelled, QStringLiteral("Esecuzione dell'istruzione non riuscita."));
+        statement.check(rc, cancelled, QCoreApplication::translate("Quillon", "Esecuzione dell'istruzione non riuscita."));
         SQLLEN count = -1;
         if (rc == SQL_NO_DATA)
             return 0;
@@ -495,7 +496,7 @@ void OdbcBackend::beginTransaction(bool readOnly)
 {
     ensureOpen();
     if (m_inTransaction)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Una transazione è già aperta."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Una transazione è già aperta."));
     if (m_flavor == OdbcFlavor::Access) {
         m_inTransaction = true;  // the file is never written: there is nothing to commit
         return;
@@ -506,7 +507,7 @@ void OdbcBackend::beginTransaction(bool readOnly)
     if (!SQL_SUCCEEDED(rc)) {
         setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_WRITE);
         throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
-                        QStringLiteral("Impossibile aprire la transazione."));
+                        QCoreApplication::translate("Quillon", "Impossibile aprire la transazione."));
     }
     m_inTransaction = true;
     if (readOnly) {
@@ -557,7 +558,7 @@ void OdbcBackend::endTransaction(SQLSMALLINT completion)
     if (!SQL_SUCCEEDED(rc) && completion == SQL_COMMIT) {
         // The transaction stays open: the caller decides whether to roll it back.
         throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
-                        QStringLiteral("Conferma della transazione non riuscita."));
+                        QCoreApplication::translate("Quillon", "Conferma della transazione non riuscita."));
     }
     m_inTransaction = false;
     SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
@@ -569,7 +570,7 @@ void OdbcBackend::endTransaction(SQLSMALLINT completion)
     }
     if (!SQL_SUCCEEDED(rc))
         throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
-                        QStringLiteral("Annullamento della transazione non riuscito."));
+                        QCoreApplication::translate("Quillon", "Annullamento della transazione non riuscito."));
 }
 
 } // namespace
