@@ -69,7 +69,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         line.problems << translated(QT_TRANSLATE_NOOP("Quillon", "Opzione sconosciuta ignorata: %1 (quillon --help elenca le opzioni)."))
                              .arg((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         line.exitCode = 0;
         line.output = parser.helpText();
         return line;

@@ -4,6 +4,7 @@
 #include "ui/bottomalignedlayout.h"
 #include "ui/dialogprompts.h"
 #include "ui/gridlook.h"
+#include "ui/themecolours.h"
 #include "ui/imagelists.h"
 #include "ui/logic/logline.h"
 
@@ -67,6 +68,7 @@ TFormQuillon::TFormQuillon(ui::UserPrompts *prompts, QWidget *parent)
 
     // The font stays the desktop's own; the colours follow its palette (see applyDesktopColours).
     applyDesktopColours();
+    ui::onDesktopPaletteChange(this, [this] { applyDesktopColours(); });
 
     createActions();
     createLayout();

@@ -9,8 +9,18 @@
 #include <QEvent>
 #include <QTableView>
 
+namespace {
+
+// Set while the window sets its own palette, which reports a palette change of its own.
+bool applyingColours = false;
+
+} // namespace
+
 void TFormQuillon::applyDesktopColours()
 {
+    if (applyingColours)
+        return;
+    applyingColours = true;
     // The designer's form colour is the button face; everything else is the desktop's palette.
     QPalette colours = QApplication::palette(this);
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
@@ -19,15 +29,13 @@ void TFormQuillon::applyDesktopColours()
         ui::applyEditorPalette(memoSQL, QApplication::palette(memoSQL));
     if (DBGrid)
         DBGrid->viewport()->update();
+    applyingColours = false;
 }
 
 void TFormQuillon::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     switch (event->type()) {
-    case QEvent::ApplicationPaletteChange:
-        applyDesktopColours();
-        break;
     case QEvent::ApplicationFontChange:
     case QEvent::FontChange:
         if (DBGrid)

@@ -4,6 +4,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <cmath>
 
 namespace ui {
@@ -36,7 +39,33 @@ QColor opaqueOn(const QColor &colour, const QColor &background)
     return colour.alpha() == 255 ? colour : mix(background, colour, colour.alphaF());
 }
 
+// The application object hears of a new palette first; windows with a palette of their own may not.
+class PaletteWatcher : public QObject
+{
+public:
+    PaletteWatcher(QObject *owner, std::function<void()> react) : QObject(owner), m_react(std::move(react))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+            m_react();
+        return false;
+    }
+
+private:
+    std::function<void()> m_react;
+};
+
 } // namespace
+
+void onDesktopPaletteChange(QObject *owner, std::function<void()> react)
+{
+    new PaletteWatcher(owner, std::move(react));
+}
 
 double contrastRatio(const QColor &a, const QColor &b)
 {

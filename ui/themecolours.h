@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QPalette>
 
+class QObject;
 class QsciScintilla;
+
+#include <functional>
 
 // Colours that follow the desktop's palette, light or dark, and stay readable on it.
 namespace ui {
@@ -24,5 +27,8 @@ QColor nullMarkerColour(const QPalette &palette);
 
 // The statement editor's paper, text, caret, selection, margin and syntax colours from palette.
 void applyEditorPalette(QsciScintilla *editor, const QPalette &palette);
+
+// Calls react whenever the desktop's (the application's) palette changes, for as long as owner lives.
+void onDesktopPaletteChange(QObject *owner, std::function<void()> react);
 
 } // namespace ui

@@ -4,7 +4,7 @@
 # the Debian package and checks its dependencies and contents.
 # Usage: check-package.sh BUILD_DIR
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -41,9 +41,9 @@ grep -q '<screenshot' "$metainfo" && grep -q '<release ' "$metainfo" || fail "me
 # from the system's packages plus ours, read by GIO as a file manager would.
 mkdir -p "$scratch/xdg/mime/packages"
 cp /usr/share/mime/packages/*.xml "$root/share/mime/packages/$id.xml" "$scratch/xdg/mime/packages/"
-update-mime-database "$scratch/xdg/mime" || fail "update-mime-database"
+update-mime-database "$scratch/xdg/mime" >/dev/null 2>&1 || fail "update-mime-database"
 printf 'SQLite format 3\0' >"$scratch/a.sdb"
-: >"$scratch/b.fdb"
+printf '\1\0\0\0' >"$scratch/b.fdb"
 printf '\0\1\0\0Standard ACE DB\0' >"$scratch/c.accdb"
 for pair in a.sdb:application/vnd.sqlite3 b.fdb:application/x-firebird-database c.accdb:application/vnd.ms-access; do
   file=${pair%%:*} want=${pair#*:}

@@ -146,7 +146,8 @@ private slots:
         wrong.setProcessEnvironment(environment);
         wrong.start(program, {u"--no-such-option"_qs});
         QVERIFY(wrong.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(wrong.readAllStandardError().contains("--no-such-option"), 20000);
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += wrong.readAllStandardError()).contains("--no-such-option"), 20000);
         QTest::qWait(500);
         QCOMPARE(wrong.state(), QProcess::Running);  // the window is up, not ended by the option
         wrong.kill();

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -153,7 +154,12 @@ private slots:
         auto *highlighter = window.findChild<ui::SqlHighlighter *>(u"SynSQLSyn1"_qs);
         const QColor lightKeyword = highlighter->color(int(Style::Keyword));
 
-        QApplication::setPalette(breezeDark());
+        // The desktop turns dark while the program runs: the change comes through its event loop.
+        QTimer::singleShot(0, [] {
+            QApplication::setPalette(breezeDark());
+            QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+        });
+        QCoreApplication::exec();
         QTRY_COMPARE(highlighter->paper(int(Style::Keyword)), breezeDark().color(QPalette::Base));
         QVERIFY(highlighter->color(int(Style::Keyword)) != lightKeyword);
         QVERIFY(ui::contrastRatio(highlighter->color(int(Style::Keyword)), breezeDark().color(QPalette::Base)) >= 4.5);
