@@ -4,6 +4,8 @@
 
 #include "dal/dberror.h"
 
+#include <QCoreApplication>
+
 namespace adapters {
 
 TDQueryLocale::TDQueryLocale(QObject *AOwner) : dal::Query(AOwner), fSubList(std::make_unique<TDSubList>(this))
@@ -34,7 +36,7 @@ void TDQueryLocale::setMaster(TDMaster *value)
 TDQuery *TDQuery::GetInstance(QObject *AOwner, TDMaster *dbConnection)
 {
     if (!AOwner)
-        throw dal::DbError(dal::DbError::Kind::Usage, QStringLiteral("GetInstance richiede il proprietario della query."));
+        throw dal::DbError(dal::DbError::Kind::Usage, QCoreApplication::translate("Quillon", "GetInstance richiede il proprietario della query."));
     const QString name = QStringLiteral("TDQuery_singleton_") + QString::number(reinterpret_cast<quintptr>(AOwner))
         + QString::number(reinterpret_cast<quintptr>(dbConnection));
     const QList<QObject *> owned = AOwner->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly);
@@ -49,7 +51,7 @@ TDQuery *TDQuery::GetInstance(QObject *AOwner, TDMaster *dbConnection)
             return query;
         }
         throw dal::DbError(dal::DbError::Kind::Usage,
-                           QStringLiteral("Il nome \"%1\" è già usato da un altro componente.").arg(name));
+                           QCoreApplication::translate("Quillon", "Il nome \"%1\" è già usato da un altro componente.").arg(name));
     }
     auto *query = new TDQuery(AOwner);
     query->setObjectName(name);

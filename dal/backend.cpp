@@ -1,5 +1,7 @@
 #include "dal/backend.h"
 
+#include <QCoreApplication>
+
 namespace dal {
 
 void Backend::resetSession()
@@ -13,7 +15,7 @@ void Backend::resetSession()
             throw;
     }
     if (!isAlive())
-        throw DbError(DbError::Kind::Connection, QStringLiteral("Connessione persa."));
+        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Connessione persa."));
 }
 
 void Backend::nameOrigins(FieldList &) {}

@@ -20,6 +20,8 @@
 #endif
 #ifdef QUILLON_HAS_ODBC_BACKEND
 #include "dal/backends/odbcbackend.h"
+
+#include <QCoreApplication>
 #define QUILLON_HAS_ODBC 1
 #endif
 
@@ -52,7 +54,7 @@ std::unique_ptr<Backend> createBackend(const QString &driverId)
         return createOdbcBackend(OdbcFlavor::Access);
 #endif
     throw DbError(DbError::Kind::Connection,
-                  QStringLiteral("Driver \"%1\" non disponibile in questa installazione.").arg(driverId));
+                  QCoreApplication::translate("Quillon", "Driver \"%1\" non disponibile in questa installazione.").arg(driverId));
 }
 
 } // namespace dal

@@ -4,6 +4,7 @@
 #include "dal/dataset.h"
 #include "dal/secrets.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 namespace dal {
@@ -17,7 +18,7 @@ public:
     {
         if (m_busy)
             throw DbError(DbError::Kind::Usage,
-                          QStringLiteral("La connessione sta già eseguendo un'altra operazione."));
+                          QCoreApplication::translate("Quillon", "La connessione sta già eseguendo un'altra operazione."));
         m_busy = true;
     }
     ~BusyGuard() { m_busy = false; }
@@ -122,7 +123,7 @@ void Connection::setConnected(bool connected)
     if (connected == m_connected)
         return;
     if (m_busy)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("La connessione sta già eseguendo un'altra operazione."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "La connessione sta già eseguendo un'altra operazione."));
     if (!connected) {
         for (const QPointer<DataSet> &dataSet : QList<QPointer<DataSet>>(m_dataSets)) {
             if (dataSet)

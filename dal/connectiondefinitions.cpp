@@ -2,6 +2,7 @@
 
 #include "dal/dberror.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace dal {
@@ -55,11 +56,11 @@ std::optional<ConnectionDefinition> ConnectionDefinitions::find(const QString &n
 void ConnectionDefinitions::add(const ConnectionDefinition &definition)
 {
     if (definition.name.isEmpty())
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Una definizione di connessione deve avere un nome."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Una definizione di connessione deve avere un nome."));
     std::lock_guard lock(m_mutex);
     if (findLocked(definition.name) != m_definitions.cend())
         throw DbError(DbError::Kind::Usage,
-                      QStringLiteral("La definizione di connessione \"%1\" esiste già.").arg(definition.name));
+                      QCoreApplication::translate("Quillon", "La definizione di connessione \"%1\" esiste già.").arg(definition.name));
     m_definitions.push_back(definition);
 }
 

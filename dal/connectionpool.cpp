@@ -65,7 +65,7 @@ QString ConnectionPool::openByDefinition(const QString &definitionName, const Co
     const std::optional<ConnectionDefinition> definition = ConnectionDefinitions::instance().find(definitionName);
     if (!definition)
         throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Definizione di connessione \"%1\" non trovata.").arg(definitionName));
+                      QCoreApplication::translate("Quillon", "Definizione di connessione \"%1\" non trovata.").arg(definitionName));
     const ConnectionSettings settings = definition->settingsFor(ownSettings);
     const auto openNew = [&] {
         if (!slot)
@@ -83,7 +83,7 @@ QString ConnectionPool::openByDefinition(const QString &definitionName, const Co
         try {
             run([](Session &session, JobResult &) {
                 if (!session.isOpen() || !session.backend().isAlive())
-                    throw DbError(DbError::Kind::Connection, QStringLiteral("Connessione persa."));
+                    throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Connessione persa."));
             });
             return key;
         } catch (const DbError &) {

@@ -2,6 +2,7 @@
 
 #include "dal/connection.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <algorithm>
@@ -39,7 +40,7 @@ QString dateTimeText(const QDateTime &value)
 
 QString resultLostText()
 {
-    return QStringLiteral("La connessione è stata riaperta: il risultato precedente non è più disponibile.");
+    return QCoreApplication::translate("Quillon", "La connessione è stata riaperta: il risultato precedente non è più disponibile.");
 }
 
 } // namespace
@@ -69,14 +70,14 @@ void DataSet::setConnection(Connection *connection)
 Connection &DataSet::requireConnection() const
 {
     if (!m_connection)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Il data set non è collegato a una connessione."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Il data set non è collegato a una connessione."));
     return *m_connection;
 }
 
 UpdateTarget DataSet::updateTarget() const
 {
     UpdateTarget target;
-    target.refusal = QStringLiteral("Impossibile scrivere le righe di questo risultato: non provengono da una tabella.");
+    target.refusal = QCoreApplication::translate("Quillon", "Impossibile scrivere le righe di questo risultato: non provengono da una tabella.");
     return target;
 }
 
@@ -106,7 +107,7 @@ void DataSet::openWith(CursorSource source)
             r.rowsAffected = cursor->rowsAffected();
             if (!cursor->hasResultSet())
                 throw DbError(DbError::Kind::Statement,
-                              QStringLiteral("L'istruzione è stata eseguita ma non restituisce righe da mostrare."));
+                              QCoreApplication::translate("Quillon", "L'istruzione è stata eseguita ma non restituisce righe da mostrare."));
             r.fields = cursor->fields();
             r.rows.reset(r.fields, format);
             r.exhausted = fetchPackets(*cursor, r.rows, rowsetSize, all);
@@ -239,7 +240,7 @@ int DataSet::fetch(bool all)
 void DataSet::first()
 {
     if (!m_active)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Il data set è chiuso."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Il data set è chiuso."));
     if (m_rows.rowCount() == 0 && canFetchMore())
         fetchMore();
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
@@ -250,7 +251,7 @@ void DataSet::first()
 void DataSet::next()
 {
     if (!m_active)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Il data set è chiuso."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Il data set è chiuso."));
     if (m_eof)
         return;
     if (m_current + 1 >= m_rows.rowCount() && canFetchMore())
@@ -281,7 +282,7 @@ QString DataSet::fieldText(const QString &name) const
 {
     const int column = fieldIndex(name);
     if (column < 0)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Campo \"%1\" non trovato.").arg(name));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Campo \"%1\" non trovato.").arg(name));
     return fieldText(column);
 }
 
@@ -310,7 +311,7 @@ UpdateTarget DataSet::computeUpdateTarget() const
             target->refusal = shape;
     }
     if (target->refusal.isEmpty() && m_originsNamed && originsNeedNames())
-        target->refusal = QStringLiteral("La tabella da cui provengono le righe non esiste più: il risultato non è "
+        target->refusal = QCoreApplication::translate("Quillon", "La tabella da cui provengono le righe non esiste più: il risultato non è "
                                          "modificabile.");
     return *target;
 }
@@ -340,14 +341,14 @@ void DataSet::checkWritable(const QString &operation, bool enabled, const QList<
                             bool forWrite) const
 {
     if (!m_active)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Il data set è chiuso."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Il data set è chiuso."));
     const Connection &connection = requireConnection();
     if (m_updateOptions.readOnly || connection.options().update.readOnly)
         throw DbError(DbError::Kind::ReadOnly,
-                      QStringLiteral("Il data set è in sola lettura: %1 non è permesso.").arg(operation));
+                      QCoreApplication::translate("Quillon", "Il data set è in sola lettura: %1 non è permesso.").arg(operation));
     if (!enabled)
         throw DbError(DbError::Kind::ReadOnly,
-                      QStringLiteral("%1 non è abilitato per questo data set.").arg(operation));
+                      QCoreApplication::translate("Quillon", "%1 non è abilitato per questo data set.").arg(operation));
     // Only a write needs the names; a refusal wants them to name the tables, but not at the price
     // of reading the rest of a result still streaming on the connection.
     if (!m_originsNamed && originsNeedNames() && (forWrite || (!m_updateTarget.refusal.isEmpty() && !canFetchMore())))
@@ -356,7 +357,7 @@ void DataSet::checkWritable(const QString &operation, bool enabled, const QList<
         throw DbError(DbError::Kind::Usage, m_updateTarget.refusal);
     if (values && values->size() != m_fields.size())
         throw DbError(DbError::Kind::Usage,
-                      QStringLiteral("Servono %1 valori, uno per campo; ne sono stati dati %2.")
+                      QCoreApplication::translate("Quillon", "Servono %1 valori, uno per campo; ne sono stati dati %2.")
                           .arg(m_fields.size())
                           .arg(values->size()));
 }
@@ -364,7 +365,7 @@ void DataSet::checkWritable(const QString &operation, bool enabled, const QList<
 QString DataSet::editRefusal() const
 {
     try {
-        checkWritable(QStringLiteral("la modifica"), true, nullptr, false);
+        checkWritable(QCoreApplication::translate("Quillon", "la modifica"), true, nullptr, false);
     } catch (const DbError &error) {
         return error.message();
     }
@@ -476,9 +477,9 @@ void DataSet::insertRow(const QList<QVariant> &values)
 
 void DataSet::updateRow(qsizetype row, const QList<QVariant> &given)
 {
-    checkWritable(QStringLiteral("la modifica"), m_updateOptions.enableUpdate, &given, true);
+    checkWritable(QCoreApplication::translate("Quillon", "la modifica"), m_updateOptions.enableUpdate, &given, true);
     if (row < 0 || row >= m_rows.rowCount())
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Riga %1 inesistente.").arg(row));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Riga %1 inesistente.").arg(row));
     const UpdateTarget target = m_updateTarget;
     const FieldList fields = writtenFields(target, m_fields);
     const QList<QVariant> original = rowValues(row);
@@ -508,9 +509,9 @@ void DataSet::updateRow(qsizetype row, const QList<QVariant> &given)
 
 void DataSet::deleteRow(qsizetype row)
 {
-    checkWritable(QStringLiteral("la cancellazione"), m_updateOptions.enableDelete, nullptr, true);
+    checkWritable(QCoreApplication::translate("Quillon", "la cancellazione"), m_updateOptions.enableDelete, nullptr, true);
     if (row < 0 || row >= m_rows.rowCount())
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Riga %1 inesistente.").arg(row));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Riga %1 inesistente.").arg(row));
     const UpdateTarget target = m_updateTarget;
     const FieldList fields = writtenFields(target, m_fields);
     const QList<QVariant> original = rowValues(row);

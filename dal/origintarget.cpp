@@ -1,5 +1,6 @@
 #include "dal/updatesql.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -43,7 +44,7 @@ QString mixedTablesRefusal(const QList<FieldOrigin> &tables)
     QStringList names;
     for (const FieldOrigin &origin : tables) {
         if (origin.needsNames())
-            return QStringLiteral("Il risultato unisce colonne di più tabelle: non è modificabile.");
+            return QCoreApplication::translate("Quillon", "Il risultato unisce colonne di più tabelle: non è modificabile.");
         names.append(origin.table);
     }
     // The schema is named only where it is what tells two tables apart.
@@ -52,7 +53,7 @@ QString mixedTablesRefusal(const QList<FieldOrigin> &tables)
         for (const FieldOrigin &origin : tables)
             names.append(origin.schema.isEmpty() ? origin.table : origin.schema + QLatin1Char('.') + origin.table);
     }
-    return QStringLiteral("Il risultato unisce le tabelle %1: non è modificabile.").arg(spokenList(names));
+    return QCoreApplication::translate("Quillon", "Il risultato unisce le tabelle %1: non è modificabile.").arg(spokenList(names));
 }
 
 UpdateTarget refusal(const QString &text)
@@ -88,11 +89,11 @@ std::optional<UpdateTarget> targetFromOrigins(const FieldList &fields)
     QSet<QString> seen;
     for (const FieldInfo &field : fields) {
         if (isComputed(field.origin))
-            return refusal(QStringLiteral("La colonna \"%1\" è calcolata: il risultato non è modificabile.").arg(field.name));
+            return refusal(QCoreApplication::translate("Quillon", "La colonna \"%1\" è calcolata: il risultato non è modificabile.").arg(field.name));
         const QString key = columnKey(field.origin);
         if (seen.contains(key)) {
             // Writing it would assign the same column twice, perhaps with two different values.
-            return refusal(QStringLiteral("La colonna \"%1\" della tabella compare più volte nel risultato: il "
+            return refusal(QCoreApplication::translate("Quillon", "La colonna \"%1\" della tabella compare più volte nel risultato: il "
                                           "risultato non è modificabile.")
                                .arg(field.origin.needsNames() ? field.name : field.origin.column));
         }

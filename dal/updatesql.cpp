@@ -1,5 +1,6 @@
 #include "dal/updatesql.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace dal {
@@ -102,7 +103,7 @@ bool isReserved(const Token &t)
 UpdateTarget refuse(const QString &reason)
 {
     UpdateTarget target;
-    target.refusal = QStringLiteral("Impossibile scrivere le righe di questo risultato: %1.").arg(reason);
+    target.refusal = QCoreApplication::translate("Quillon", "Impossibile scrivere le righe di questo risultato: %1.").arg(reason);
     return target;
 }
 
@@ -112,7 +113,7 @@ UpdateTarget findUpdateTarget(const QString &selectText)
 {
     QList<Token> t;
     if (!tokenize(selectText, t))
-        return refuse(QStringLiteral("il testo dell'istruzione non è completo"));
+        return refuse(QCoreApplication::translate("Quillon", "il testo dell'istruzione non è completo"));
     while (!t.isEmpty() && t.last().isSymbol(QLatin1Char(';')))
         t.removeLast();
     qsizetype i = 0;
@@ -121,10 +122,10 @@ UpdateTarget findUpdateTarget(const QString &selectText)
         return k < t.size() ? t.at(k) : end;
     };
     if (!at(i).is("SELECT"))
-        return refuse(QStringLiteral("non è una SELECT"));
+        return refuse(QCoreApplication::translate("Quillon", "non è una SELECT"));
     ++i;
     if (at(i).is("DISTINCT"))
-        return refuse(QStringLiteral("una SELECT DISTINCT non corrisponde a righe della tabella"));
+        return refuse(QCoreApplication::translate("Quillon", "una SELECT DISTINCT non corrisponde a righe della tabella"));
     if (at(i).is("ALL"))
         ++i;
     while ((at(i).is("TOP") || at(i).is("FIRST") || at(i).is("SKIP")) && at(i + 1).kind == Token::Number)
@@ -136,13 +137,13 @@ UpdateTarget findUpdateTarget(const QString &selectText)
     } else {
         for (;;) {
             if (!at(i).isIdentifier() || at(i).is("FROM"))
-                return refuse(QStringLiteral("l'elenco dei campi contiene espressioni"));
+                return refuse(QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni"));
             ++i;
             while (at(i).isSymbol(QLatin1Char('.'))) {
                 if (at(i + 1).isIdentifier() || at(i + 1).isSymbol(QLatin1Char('*')))
                     i += 2;
                 else
-                    return refuse(QStringLiteral("l'elenco dei campi contiene espressioni"));
+                    return refuse(QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni"));
             }
             if (at(i).isSymbol(QLatin1Char(',')))  {
                 ++i;
@@ -150,15 +151,15 @@ UpdateTarget findUpdateTarget(const QString &selectText)
             }
             if (at(i).is("FROM"))
                 break;
-            return refuse(QStringLiteral("l'elenco dei campi contiene espressioni o alias"));
+            return refuse(QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni o alias"));
         }
     }
     if (!at(i).is("FROM"))
-        return refuse(QStringLiteral("manca la clausola FROM"));
+        return refuse(QCoreApplication::translate("Quillon", "manca la clausola FROM"));
     ++i;
 
     if (!at(i).isIdentifier() || isReserved(at(i)))
-        return refuse(QStringLiteral("la clausola FROM non nomina una tabella"));
+        return refuse(QCoreApplication::translate("Quillon", "la clausola FROM non nomina una tabella"));
     QStringList parts{at(i).text};
     ++i;
     while (at(i).isSymbol(QLatin1Char('.')) && at(i + 1).isIdentifier()) {
@@ -166,14 +167,14 @@ UpdateTarget findUpdateTarget(const QString &selectText)
         i += 2;
     }
     if (parts.size() > 3)
-        return refuse(QStringLiteral("la clausola FROM non nomina una tabella"));
+        return refuse(QCoreApplication::translate("Quillon", "la clausola FROM non nomina una tabella"));
     if (at(i).is("AS"))
         ++i;
     if (at(i).isIdentifier() && !isReserved(at(i)))
         ++i;  // alias
 
     if (i < t.size() && !isClauseAfterFrom(at(i)))
-        return refuse(QStringLiteral("l'istruzione non legge da una sola tabella"));
+        return refuse(QCoreApplication::translate("Quillon", "l'istruzione non legge da una sola tabella"));
 
     int depth = 0;
     for (; i < t.size(); ++i) {
@@ -183,11 +184,11 @@ UpdateTarget findUpdateTarget(const QString &selectText)
         else if (tok.isSymbol(QLatin1Char(')')))
             --depth;
         else if (tok.isSymbol(QLatin1Char(';')))
-            return refuse(QStringLiteral("il testo contiene più di un'istruzione"));
+            return refuse(QCoreApplication::translate("Quillon", "il testo contiene più di un'istruzione"));
         else if (depth == 0
                  && (tok.is("UNION") || tok.is("INTERSECT") || tok.is("EXCEPT") || tok.is("MINUS") || tok.is("GROUP")
                      || tok.is("HAVING") || tok.is("WINDOW")))
-            return refuse(QStringLiteral("le righe del risultato non corrispondono a righe della tabella"));
+            return refuse(QCoreApplication::translate("Quillon", "le righe del risultato non corrispondono a righe della tabella"));
     }
     UpdateTarget target;
     target.table = parts.join(QLatin1Char('.'));
@@ -215,14 +216,14 @@ QString rowShapeRefusal(const QString &selectText)
         } else if ((tok.is("SELECT") && i + 1 < t.size() && t.at(i + 1).is("DISTINCT")) || tok.is("GROUP")
                    || tok.is("HAVING") || tok.is("UNION") || tok.is("INTERSECT") || tok.is("EXCEPT")
                    || tok.is("MINUS")) {
-            return QStringLiteral("Le righe del risultato non corrispondono una a una a righe della tabella "
+            return QCoreApplication::translate("Quillon", "Le righe del risultato non corrispondono una a una a righe della tabella "
                                   "(DISTINCT, GROUP BY o UNION): il risultato non è modificabile.");
         } else if (tok.is("FROM")) {
             inFromList = true;
         } else if (inFromList && isClauseAfterFrom(tok)) {
             inFromList = false;
         } else if (inFromList && (tok.is("JOIN") || tok.isSymbol(QLatin1Char(',')))) {
-            return QStringLiteral("Il risultato unisce più tabelle, o più copie di una tabella: non è modificabile.");
+            return QCoreApplication::translate("Quillon", "Il risultato unisce più tabelle, o più copie di una tabella: non è modificabile.");
         }
     }
     return {};

@@ -3,6 +3,7 @@
 #include "dal/backends/connectionfields.h"
 #include "dal/waiter.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
@@ -73,7 +74,7 @@ Session::~Session()
 Backend &Session::backend()
 {
     if (!m_backend || !m_backend->isOpen())
-        throw DbError(DbError::Kind::Connection, QStringLiteral("Connessione non aperta."));
+        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Connessione non aperta."));
     return *m_backend;
 }
 
@@ -89,7 +90,7 @@ void Session::connect(const ConnectionSettings &settings, const BackendFactory &
     std::unique_ptr<Backend> backend = factory(settings.driverId);
     if (!backend)
         throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Driver \"%1\" non disponibile in questa installazione.").arg(settings.driverId));
+                      QCoreApplication::translate("Quillon", "Driver \"%1\" non disponibile in questa installazione.").arg(settings.driverId));
     backend->open(settings);
     m_settings = settings;
     m_backend = std::move(backend);
@@ -118,7 +119,7 @@ Backend &Session::ruleBackend(const QString &driverId, const BackendFactory &fac
         m_ruleBackend = factory(driverId);
     if (!m_ruleBackend)
         throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Driver \"%1\" non disponibile in questa installazione.").arg(driverId));
+                      QCoreApplication::translate("Quillon", "Driver \"%1\" non disponibile in questa installazione.").arg(driverId));
     return *m_ruleBackend;
 }
 
@@ -261,7 +262,7 @@ void Worker::runItem(Session &session, Item &item)
         } catch (const std::exception &error) {
             result.error = DbError(DbError::Kind::Usage, QString::fromLocal8Bit(error.what()));
         } catch (...) {
-            result.error = DbError(DbError::Kind::Usage, QStringLiteral("Errore sconosciuto nel motore di database."));
+            result.error = DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Errore sconosciuto nel motore di database."));
         }
         cancelled = m_gate.end();
     }

@@ -1,5 +1,6 @@
 #include "ui/dialogprompts.h"
 
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -18,7 +19,7 @@ QuestionBox::QuestionBox(QWidget *parent, const QString &title, const QString &t
     setIcon(QMessageBox::Question);
     setTextFormat(Qt::PlainText);
     setText(text);
-    m_yes = addButton(QStringLiteral("&S\u00ec"), QMessageBox::YesRole);
+    m_yes = addButton(QCoreApplication::translate("Quillon", "&Sì"), QMessageBox::YesRole);
     m_no = addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     m_yes->setObjectName(QStringLiteral("btnYes"));
     m_no->setObjectName(QStringLiteral("btnNo"));

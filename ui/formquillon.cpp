@@ -3,9 +3,12 @@
 #include "ui/application.h"
 #include "ui/bottomalignedlayout.h"
 #include "ui/dialogprompts.h"
+#include "ui/gridlook.h"
+#include "ui/themecolours.h"
 #include "ui/imagelists.h"
 #include "ui/logic/logline.h"
 
+#include <QCoreApplication>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractEventDispatcher>
@@ -63,10 +66,9 @@ TFormQuillon::TFormQuillon(ui::UserPrompts *prompts, QWidget *parent)
     setWindowTitle(ui::applicationTitle);
     setPrompts(prompts);
 
-    // The designer's form colour is the button face; the font stays the desktop's own.
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    setPalette(colours);
+    // The font stays the desktop's own; the colours follow its palette (see applyDesktopColours).
+    applyDesktopColours();
+    ui::onDesktopPaletteChange(this, [this] { applyDesktopColours(); });
 
     createActions();
     createLayout();
@@ -122,35 +124,35 @@ void TFormQuillon::createActions()
     };
     // The order of the action list. Comment's shortcut is set by FormCreate.
     static const ActionRow rows[] = {
-        {"actOpenSQL", "Open", "Apre l'istruzione SQL", 0, Qt::Key_F5, true,
+        {"actOpenSQL", "Open", QT_TRANSLATE_NOOP("Quillon", "Apre l'istruzione SQL"), 0, Qt::Key_F5, true,
          &TFormQuillon::actOpenSQL, &TFormQuillon::actOpenSQLExecute},
-        {"actExecSQL", "Exec", "Esegue l'istruzione SQL", 2, Qt::Key_F7, true,
+        {"actExecSQL", "Exec", QT_TRANSLATE_NOOP("Quillon", "Esegue l'istruzione SQL"), 2, Qt::Key_F7, true,
          &TFormQuillon::actExecSQL, &TFormQuillon::actExecSQLExecute},
-        {"actCloseSQL", "Close", "Chiude la tabella mostrata", 1, Qt::Key_F9, false,
+        {"actCloseSQL", "Close", QT_TRANSLATE_NOOP("Quillon", "Chiude la tabella mostrata"), 1, Qt::Key_F9, false,
          &TFormQuillon::actCloseSQL, &TFormQuillon::actCloseSQLExecute},
-        {"actSaveResult", "Save result", "Salva il risultato in un file di testo separato da TAB", 5,
+        {"actSaveResult", "Save result", QT_TRANSLATE_NOOP("Quillon", "Salva il risultato in un file di testo separato da TAB"), 5,
          Qt::Key_F10, false, &TFormQuillon::actSaveResult, &TFormQuillon::actSaveResultExecute},
-        {"actClearEdit", "Clear edit", "Svuota la casella con le istruzioni SQL", 3, {}, true,
+        {"actClearEdit", "Clear edit", QT_TRANSLATE_NOOP("Quillon", "Svuota la casella con le istruzioni SQL"), 3, {}, true,
          &TFormQuillon::actClearEdit, &TFormQuillon::actClearEditExecute},
         {"actTrimFirstChar", "Trim first",
-         "Elimina il primo carattere di ogni riga delle istruzioni SQL", 4, {}, true,
+         QT_TRANSLATE_NOOP("Quillon", "Elimina il primo carattere di ogni riga delle istruzioni SQL"), 4, {}, true,
          &TFormQuillon::actTrimFirstChar, &TFormQuillon::actTrimFirstCharExecute},
-        {"actClose", "E&xit", "Chiude il programma", 10, {}, true, &TFormQuillon::actClose,
+        {"actClose", "E&xit", QT_TRANSLATE_NOOP("Quillon", "Chiude il programma"), 10, {}, true, &TFormQuillon::actClose,
          &TFormQuillon::actCloseExecute},
         {"actDisconnectDB", "Disconnect", nullptr, 12, {}, false, &TFormQuillon::actDisconnectDB,
          &TFormQuillon::actDisconnectDBExecute},
         {"actConnectDB", "Connect", nullptr, 11, {}, true, &TFormQuillon::actConnectDB,
          &TFormQuillon::actConnectDBExecute},
         {"actCopyToClipboard", "Copy",
-         "Copia negli appunti la griglia del risultato (testo separato da TAB)", 6, {}, false,
+         QT_TRANSLATE_NOOP("Quillon", "Copia negli appunti la griglia del risultato (testo separato da TAB)"), 6, {}, false,
          &TFormQuillon::actCopyToClipboard, &TFormQuillon::actCopyToClipboardExecute},
-        {"actMetaInfoTables", "Tables", "Mostra l'elenco delle tabelle", 7, {}, false,
+        {"actMetaInfoTables", "Tables", QT_TRANSLATE_NOOP("Quillon", "Mostra l'elenco delle tabelle"), 7, {}, false,
          &TFormQuillon::actMetaInfoTables, &TFormQuillon::actMetaInfoTablesExecute},
-        {"actMetaInfoCount", "Count", "Per ogni tabella mostra quanti record sonno contenuti.", 8, {},
+        {"actMetaInfoCount", "Count", QT_TRANSLATE_NOOP("Quillon", "Per ogni tabella mostra quanti record sonno contenuti."), 8, {},
          false, &TFormQuillon::actMetaInfoCount, &TFormQuillon::actMetaInfoCountExecute},
-        {"actMetaInfoFields", "Fields", "Mostra i campi delle tabelle", 9, {}, false,
+        {"actMetaInfoFields", "Fields", QT_TRANSLATE_NOOP("Quillon", "Mostra i campi delle tabelle"), 9, {}, false,
          &TFormQuillon::actMetaInfoFields, &TFormQuillon::actMetaInfoFieldsExecute},
-        {"actEditorCommenta", "Comment", "Commenta/Decommenta le righe selezionate (ctrl+/)", 13, {},
+        {"actEditorCommenta", "Comment", QT_TRANSLATE_NOOP("Quillon", "Commenta/Decommenta le righe selezionate (ctrl+/)"), 13, {},
          true, &TFormQuillon::actEditorCommenta, &TFormQuillon::actEditorCommentaExecute},
     };
 
@@ -160,8 +162,9 @@ void TFormQuillon::createActions()
         // Set explicitly so that a tool button keeps the caption's accelerator ("E&xit").
         action->setIconText(action->text());
         if (row.hint) {
-            action->setToolTip(QString::fromUtf8(row.hint));
-            action->setStatusTip(QString::fromUtf8(row.hint));
+            const QString hint = QCoreApplication::translate("Quillon", row.hint);
+            action->setToolTip(hint);
+            action->setStatusTip(hint);
         }
         action->setIcon(ui::actionImage(row.image));
         action->setProperty("imageIndex", row.image);
@@ -208,7 +211,7 @@ QWidget *TFormQuillon::createUpperPanel()
     connectionLayout->setContentsMargins(0, 0, 0, 0);
     PageControl1 = new QTabWidget(pnlDefConnection);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setAccessibleName(QStringLiteral("Connessione"));
+    PageControl1->setAccessibleName(QCoreApplication::translate("Quillon", "Connessione"));
     connectionLayout->addWidget(PageControl1);
     createConnectionTabs();
     layout->addWidget(pnlDefConnection);
@@ -234,20 +237,21 @@ QWidget *TFormQuillon::createLowerPanel()
 
     DBGrid = new QTableView(pnlGrigliaeLog);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setAccessibleName(QStringLiteral("Griglia del risultato"));
+    DBGrid->setAccessibleName(QCoreApplication::translate("Quillon", "Griglia del risultato"));
     DBGrid->setFrameShape(QFrame::NoFrame);
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->setShowGrid(true);
     DBGrid->horizontalHeader()->setSectionsClickable(true);
     DBGrid->horizontalHeader()->setHighlightSections(true);
     DBGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ui::setUpGridLook(DBGrid);
 
     Splitter2 = new ui::SplitterBar(pnlGrigliaeLog);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
 
     MemoLog = new QPlainTextEdit(pnlGrigliaeLog);
     MemoLog->setObjectName(QStringLiteral("MemoLog"));
-    MemoLog->setAccessibleName(QStringLiteral("Registro delle attività"));
+    MemoLog->setAccessibleName(QCoreApplication::translate("Quillon", "Registro delle attività"));
     MemoLog->setFrameShape(QFrame::NoFrame);
     MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

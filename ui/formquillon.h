@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMainWindow>
 #include <QString>
@@ -90,6 +91,12 @@ public:
 
     void TabSheetODBCShow();
 
+    // The database files the window opens from outside (the command line, a file manager).
+    enum class FileConnection { SQLite, MSAccess, Interbase };
+    // Selects the kind's tab with path in its file name field and the focus on its Connect button;
+    // call after the window is shown, as showing restores the stored tab and fields.
+    void prepareFileConnection(FileConnection kind, const QString &path);
+
     // What the stored window state is kept under.
     static constexpr const char *settingsOrganization = "Ostrevan";
     static constexpr const char *settingsApplication = "Quillon";
@@ -103,6 +110,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Follows the desktop when it changes between light and dark.
+    void changeEvent(QEvent *event) override;
 
 private:
     struct DataSourceState
@@ -114,12 +123,13 @@ private:
     // What the save-file dialog of Save result keeps between uses; FileName is stored with the window.
     struct SaveDialogSettings
     {
-        QString Title = QStringLiteral("Salva file...");
+        QString Title = QCoreApplication::translate("Quillon", "Salva file...");
         QString DefaultExt = QStringLiteral("txt");
-        QString Filter = QStringLiteral("File di testo (*.txt);;File CSV (*.csv);;Tutti i file (*.*)");
+        QString Filter = QCoreApplication::translate("Quillon", "File di testo (*.txt);;File CSV (*.csv);;Tutti i file (*.*)");
         QString FileName;
     };
 
+    void applyDesktopColours();
     void createActions();
     void createLayout();
     QWidget *createUpperPanel();
@@ -150,6 +160,8 @@ private:
     void restoreProperty(const QString &path, const QString &text);
     QString storedPropertyText(const QString &path) const;
     void applyFirstStartDefaults();
+    // A problem of the start, logged after "Inizio" (and on standard error at once).
+    void noteStartProblem(const QString &line);
     void restorePlacement(QSettings &settings);
     void centreOnScreen();
 

@@ -13,6 +13,7 @@
 #include "ui/sqleditor.h"
 #include "ui/userprompts.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,8 +122,8 @@ void TFormQuillon::createConnectionTabs()
         edtODBCNome->setInsertPolicy(QComboBox::NoInsert);
         edtODBCNome->setMaxVisibleItems(18);
         edtODBCNome->setFixedWidth(dataSourceWidth);
-        tab.column(QStringLiteral("Origine dati"), edtODBCNome);
-        edtODBCUser = tab.edit("edtODBCUser", QStringLiteral("Utente"), userWidth);
+        tab.column(QCoreApplication::translate("Quillon", "Origine dati"), edtODBCNome);
+        edtODBCUser = tab.edit("edtODBCUser", QCoreApplication::translate("Quillon", "Utente"), userWidth);
         edtODBCPassword = tab.password("edtODBCPassword");
         edtODBCReadOnly = tab.readOnly("edtODBCReadOnly");
         addConnectButtons(tab.page, tab.row, QStringLiteral("ODBC"));
@@ -131,9 +132,9 @@ void TFormQuillon::createConnectionTabs()
         TabBuilder tab(PageControl1, "TabSheetPG", ui::dbmsImage(1), QStringLiteral("   PostgreSQL   "));
         TabSheetPG = tab.page;
         edtPGServer = tab.edit("edtPGServer", QStringLiteral("Server"), serverWidth);
-        edtPGPort = tab.edit("edtPGPort", QStringLiteral("Porta"), portWidth, QStringLiteral("5432"));
+        edtPGPort = tab.edit("edtPGPort", QCoreApplication::translate("Quillon", "Porta"), portWidth, QStringLiteral("5432"));
         edtPGDatabase = tab.edit("edtPGDatabase", QStringLiteral("Database"), databaseWidth);
-        edtPGUser = tab.edit("edtPGUser", QStringLiteral("Utente"), userWidth);
+        edtPGUser = tab.edit("edtPGUser", QCoreApplication::translate("Quillon", "Utente"), userWidth);
         edtPGPassword = tab.password("edtPGPassword");
         edtPGReadOnly = tab.readOnly("edtPGReadOnly");
         addConnectButtons(tab.page, tab.row, QStringLiteral("PG"));
@@ -142,9 +143,9 @@ void TFormQuillon::createConnectionTabs()
         TabBuilder tab(PageControl1, "TabSheetMySQL", ui::dbmsImage(2), QStringLiteral("   MySQL   "));
         TabSheetMySQL = tab.page;
         edtMySQLServer = tab.edit("edtMySQLServer", QStringLiteral("Server"), serverWidth);
-        edtMySQLPort = tab.edit("edtMySQLPort", QStringLiteral("Porta"), portWidth, QStringLiteral("3306"));
+        edtMySQLPort = tab.edit("edtMySQLPort", QCoreApplication::translate("Quillon", "Porta"), portWidth, QStringLiteral("3306"));
         edtMySQLDatabase = tab.edit("edtMySQLDatabase", QStringLiteral("Database"), databaseWidth);
-        edtMySQLUser = tab.edit("edtMySQLUser", QStringLiteral("Utente"), userWidth);
+        edtMySQLUser = tab.edit("edtMySQLUser", QCoreApplication::translate("Quillon", "Utente"), userWidth);
         edtMySQLPassword = tab.password("edtMySQLPassword");
         edtMySQLReadOnly = tab.readOnly("edtMySQLReadOnly");
         addConnectButtons(tab.page, tab.row, QStringLiteral("MySQL"));
@@ -154,7 +155,7 @@ void TFormQuillon::createConnectionTabs()
         TabSheetMSSQL = tab.page;
         edtMSSQLServer = tab.edit("edtMSSQLServer", QStringLiteral("Server"), serverWidth);
         edtMSSQLdatabase = tab.edit("edtMSSQLdatabase", QStringLiteral("Database"), databaseWidth);
-        edtMSSQLUser = tab.edit("edtMSSQLUser", QStringLiteral("Utente"), userWidth);
+        edtMSSQLUser = tab.edit("edtMSSQLUser", QCoreApplication::translate("Quillon", "Utente"), userWidth);
         edtMSSQLPassword = tab.password("edtMSSQLPassword");
         edtMSSQLReadOnly = tab.readOnly("edtMSSQLReadOnly");
         addConnectButtons(tab.page, tab.row, QStringLiteral("MSSQL"));
@@ -165,7 +166,7 @@ void TFormQuillon::createConnectionTabs()
         edtSQLiteName = new QLineEdit(tab.page);
         edtSQLiteName->setObjectName(QStringLiteral("edtSQLiteName"));
         edtSQLiteName->setFixedWidth(fileNameWidth);
-        tab.column(QStringLiteral("Database (nome del file)"), edtSQLiteName,
+        tab.column(QCoreApplication::translate("Quillon", "Database (nome del file)"), edtSQLiteName,
                    createBrowseButton(tab.page, edtSQLiteName,
                                       QStringLiteral("SDB files (*.sdb);;All files (*.*)")));
         edtSQLiteReadOnly = tab.readOnly("edtSQLiteReadOnly");
@@ -177,7 +178,7 @@ void TFormQuillon::createConnectionTabs()
         edtMSAccessFileName = new QLineEdit(tab.page);
         edtMSAccessFileName->setObjectName(QStringLiteral("edtMSAccessFileName"));
         edtMSAccessFileName->setFixedWidth(fileNameWidth);
-        tab.column(QStringLiteral("Database (nome del file)"), edtMSAccessFileName,
+        tab.column(QCoreApplication::translate("Quillon", "Database (nome del file)"), edtMSAccessFileName,
                    createBrowseButton(tab.page, edtMSAccessFileName,
                                       QStringLiteral("MDB files (*.mdb);;All files (*.*)")));
         edtMSAccessReadOnly = tab.readOnly("edtMSAccessReadOnly");
@@ -190,10 +191,10 @@ void TFormQuillon::createConnectionTabs()
         edtInterbaseFileName = new QLineEdit(tab.page);
         edtInterbaseFileName->setObjectName(QStringLiteral("edtInterbaseFileName"));
         edtInterbaseFileName->setFixedWidth(fileNameWidth);
-        tab.column(QStringLiteral("Database (nome del file)"), edtInterbaseFileName,
+        tab.column(QCoreApplication::translate("Quillon", "Database (nome del file)"), edtInterbaseFileName,
                    createBrowseButton(tab.page, edtInterbaseFileName,
                                       QStringLiteral("FDB files (*.fdb);;All files (*.*)")));
-        edtInterbaseUser = tab.edit("edtInterbaseUser", QStringLiteral("Utente"), userWidth);
+        edtInterbaseUser = tab.edit("edtInterbaseUser", QCoreApplication::translate("Quillon", "Utente"), userWidth);
         edtInterbasePassword = tab.password("edtInterbasePassword");
         edtInterbaseReadOnly = tab.readOnly("edtInterbaseReadOnly");
         addConnectButtons(tab.page, tab.row, QStringLiteral("Interbase"));
@@ -213,8 +214,8 @@ QToolButton *TFormQuillon::createBrowseButton(QWidget *page, QLineEdit *field, c
     button->setObjectName(field->objectName() + QStringLiteral("Browse"));
     button->setIcon(ui::browseImage());
     button->setText(QStringLiteral("…"));
-    button->setToolTip(QStringLiteral("Sfoglia"));
-    button->setAccessibleName(QStringLiteral("Sfoglia"));
+    button->setToolTip(QCoreApplication::translate("Quillon", "Sfoglia"));
+    button->setAccessibleName(QCoreApplication::translate("Quillon", "Sfoglia"));
     button->setFocusPolicy(Qt::StrongFocus);
     connect(button, &QToolButton::clicked, this, [this, field, filter] {
         // The path goes in as chosen, without quotes.
@@ -396,7 +397,7 @@ void TFormQuillon::ADConnection1BeforeConnect()
 void TFormQuillon::ADConnection1AfterConnect()
 {
     static const char *const elapsedPrefix = QT_TRANSLATE_NOOP("Quillon", "Tempo impiegato: ");
-    AddToLog(QStringLiteral("Connessione aperta.  ")
+    AddToLog(QCoreApplication::translate("Quillon", "Connessione aperta.  ")
              + support::TempoImpiegato(QString::fromUtf8(elapsedPrefix), support::toOleDate(tstart)));
     actDisconnectDB->setEnabled(true);
     actConnectDB->setEnabled(false);

@@ -3,12 +3,13 @@
 #include "ui/editoroperations.h"
 #include "ui/sqleditor.h"
 
+#include <QCoreApplication>
 #include <Qsci/qsciscintilla.h>
 
 void TFormQuillon::setUpStatementEditor()
 {
     memoSQL->setObjectName(QStringLiteral("memoSQL"));
-    memoSQL->setAccessibleName(QStringLiteral("Istruzioni SQL"));
+    memoSQL->setAccessibleName(QCoreApplication::translate("Quillon", "Istruzioni SQL"));
     ui::configureStatementEditor(memoSQL);
 }
 

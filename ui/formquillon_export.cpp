@@ -9,6 +9,7 @@
 #include "dal/dataset.h"
 #include "dal/dberror.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QClipboard>
 #include <QFileInfo>
@@ -73,7 +74,7 @@ void TFormQuillon::actSaveResultExecute()
         m_prompts->reportError(result.errorText);
         return;
     }
-    AddToLog(QStringLiteral("Salvate %1 righe in \"%2\" come testo separato da TAB.").arg(result.linesWritten).arg(path));
+    AddToLog(QCoreApplication::translate("Quillon", "Salvate %1 righe in \"%2\" come testo separato da TAB.").arg(result.linesWritten).arg(path));
 }
 
 void TFormQuillon::actCopyToClipboardExecute()
@@ -106,8 +107,8 @@ void TFormQuillon::actCopyToClipboardExecute()
         return;
     }
     if (!text) {
-        AddToLog(QStringLiteral("Copia negli appunti annullata: gli appunti non sono cambiati."));
+        AddToLog(QCoreApplication::translate("Quillon", "Copia negli appunti annullata: gli appunti non sono cambiati."));
         return;
     }
-    AddToLog(QStringLiteral("Copiato negli appunti %1 righe.").arg(dataSet->recordCount()));
+    AddToLog(QCoreApplication::translate("Quillon", "Copiato negli appunti %1 righe.").arg(dataSet->recordCount()));
 }

@@ -4,6 +4,7 @@
 #include "ui/editoroperations.h"
 #include "ui/logic/idleenabling.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
@@ -42,16 +43,16 @@ void TFormQuillon::showEvent(QShowEvent *event)
         return;
     m_shownOnce = true;
     FormShow();
-    if (!m_restoreProblem.isEmpty()) {
-        AddToLog(m_restoreProblem);
-        m_restoreProblem.clear();
-    }
+    // One log line for each problem met while restoring.
+    for (const QString &line : m_restoreProblem.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        AddToLog(line);
+    m_restoreProblem.clear();
 }
 
 void TFormQuillon::FormShow()
 {
     MemoLog->clear();
-    AddToLog(QStringLiteral("Inizio"));
+    AddToLog(QCoreApplication::translate("Quillon", "Inizio"));
     if (PageControl1->currentWidget() == TabSheetODBC)
         LoadODBCDataSources();
     TastiAbilitati = true;

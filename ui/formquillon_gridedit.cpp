@@ -7,6 +7,7 @@
 
 #include "dal/connection.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,12 +20,12 @@ namespace {
 
 QString deleteQuestion()
 {
-    return QStringLiteral("Cancellare la riga selezionata?");
+    return QCoreApplication::translate("Quillon", "Cancellare la riga selezionata?");
 }
 
 QString unpostedQuestion(const QString &failure)
 {
-    return QStringLiteral("La riga modificata non è stata salvata:\n%1\n\nScartare la modifica e continuare?")
+    return QCoreApplication::translate("Quillon", "La riga modificata non è stata salvata:\n%1\n\nScartare la modifica e continuare?")
         .arg(failure);
 }
 
@@ -234,7 +235,7 @@ bool TFormQuillon::settleGridEdit()
     if (m_prompts->askYesNo(logic::questionTitle(), unpostedQuestion(*failure))) {
         m_gridDelegate->closeOpenEditor(false);
         m_gridModel->cancelEdit();
-        AddToLog(QStringLiteral("Modifica della riga scartata."));
+        AddToLog(QCoreApplication::translate("Quillon", "Modifica della riga scartata."));
         return true;
     }
     keepGridOnRow(row);

@@ -17,6 +17,7 @@
 #include "support/debugtrace.h"
 #include "support/textutils.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QHeaderView>
 #include <QTableView>
@@ -76,7 +77,7 @@ void TFormQuillon::actMetaInfoCountExecute()
     if (!MetaInfoQuery->isActive() || MetaInfoQuery->recordCount() == 0)
         return;
 
-    AddToLog(QStringLiteral("Tabelle con almeno un record:"));
+    AddToLog(QCoreApplication::translate("Quillon", "Tabelle con almeno un record:"));
     try {
         KeysDisabled keysDisabled(TastiAbilitati);
         support::TAntiStressCpu &throttle = *support::TAntiStressCpu::GetInstance(ThrottleIntervalMs);
@@ -84,8 +85,8 @@ void TFormQuillon::actMetaInfoCountExecute()
         const int tableColumn = MetaInfoQuery->fieldIndex(QStringLiteral("TABLE_NAME"));
         if (schemaColumn < 0 || tableColumn < 0)
             throw dal::DbError(dal::DbError::Kind::Usage,
-                               QStringLiteral("L'elenco delle tabelle non ha le colonne SCHEMA_NAME e TABLE_NAME."));
-        ui::ProgressBox progress(QStringLiteral("Tabelle contate: %1"), this);
+                               QCoreApplication::translate("Quillon", "L'elenco delle tabelle non ha le colonne SCHEMA_NAME e TABLE_NAME."));
+        ui::ProgressBox progress(QCoreApplication::translate("Quillon", "Tabelle contate: %1"), this);
         // Repainting the log and the grid for every table cost far more than counting it: they
         // catch up each time the box looks at the screen, every log line kept in order.
         progress.setRepaintGate([this](bool open) { holdLogAndGridRepaints(!open); });
@@ -105,7 +106,7 @@ void TFormQuillon::actMetaInfoCountExecute()
                     const qint64 count = countText.toLongLong(&isNumber);
                     if (!isNumber)
                         throw dal::DbError(dal::DbError::Kind::Statement,
-                                           QStringLiteral("Conteggio non numerico: \"%1\"").arg(countText));
+                                           QCoreApplication::translate("Quillon", "Conteggio non numerico: \"%1\"").arg(countText));
                     if (count > 0)
                         AddToLog(logic::countLogLine(tableName, countText));
                     support::DebugTrace(logic::countTraceLine(tableName, countText));
@@ -146,7 +147,7 @@ void TFormQuillon::actMetaInfoFieldsExecute()
     }
     followCurrentRowInGrid();
     support::TAntiStressCpu &throttle = *support::TAntiStressCpu::GetInstance(ThrottleIntervalMs);
-    AddToLog(QStringLiteral("Campi della tabella \"%1\"").arg(*name));
+    AddToLog(QCoreApplication::translate("Quillon", "Campi della tabella \"%1\"").arg(*name));
     qry->close();
     MetaInfoQuery->close();
     MetaInfoQuery->setKind(dal::MetaInfoQuery::Kind::TableFields);

@@ -16,6 +16,7 @@
 #include "support/elapsedtime.h"
 #include "support/oledatetime.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -84,7 +85,7 @@ void TFormQuillon::actOpenSQLExecute()
     if (!ADConnection1->connected())
         actConnectDB->trigger();
 
-    AddToLog(QStringLiteral("Apertura Sql in corso..."));
+    AddToLog(QCoreApplication::translate("Quillon", "Apertura Sql in corso..."));
     const double start = support::oleNow();
     DataSource->setDataSet(nullptr);
     const auto log = [this](const QString &message) { AddToLog(message); };
@@ -93,13 +94,13 @@ void TFormQuillon::actOpenSQLExecute()
     loggingFailures(log, [this] { qry->open(); });
 
     if (qry->isActive()) {
-        AddToLog(QStringLiteral("Sql aperto.  ")
+        AddToLog(QCoreApplication::translate("Quillon", "Sql aperto.  ")
                  + support::TempoImpiegato(QString::fromUtf8(QT_TRANSLATE_NOOP("Quillon", "Tempo impiegato: ")),
                                            start));
         DataSource->setDataSet(qry);
         AdjustGridColumnWidths();
     } else {
-        AddToLog(QStringLiteral("Sql NON aperto."));
+        AddToLog(QCoreApplication::translate("Quillon", "Sql NON aperto."));
     }
 }
 
@@ -108,7 +109,7 @@ void TFormQuillon::actExecSQLExecute()
     if (!CheckStatementBeforeRun(logic::RunCommand::Exec) || !settleGridEdit())
         return;
 
-    AddToLog(QStringLiteral("Esecuzione Sql..."));
+    AddToLog(QCoreApplication::translate("Quillon", "Esecuzione Sql..."));
     QElapsedTimer elapsed;
     elapsed.start();
     const auto log = [this](const QString &message) { AddToLog(message); };

@@ -6,6 +6,7 @@
 #include "ui/logic/storedvalues.h"
 #include "ui/logic/windowplacement.h"
 
+#include <QCoreApplication>
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
@@ -45,8 +46,8 @@ const QString keyActiveControl = QStringLiteral("ActiveControl");
 
 QString describe(QSettings::Status status)
 {
-    return status == QSettings::AccessError ? QStringLiteral("accesso negato")
-                                            : QStringLiteral("formato non valido");
+    return status == QSettings::AccessError ? QCoreApplication::translate("Quillon", "accesso negato")
+                                            : QCoreApplication::translate("Quillon", "formato non valido");
 }
 
 } // namespace
@@ -55,6 +56,14 @@ QString TFormQuillon::defaultSQLiteDatabase()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
            + QStringLiteral("/quillon.sdb");
+}
+
+void TFormQuillon::noteStartProblem(const QString &line)
+{
+    qWarning().noquote() << line;
+    if (!m_restoreProblem.isEmpty())
+        m_restoreProblem += QLatin1Char('\n');
+    m_restoreProblem += line;
 }
 
 void TFormQuillon::restoreState()
@@ -68,12 +77,17 @@ void TFormQuillon::restoreState()
     if (status != QSettings::NoError) {
         // Reported once, in the log after "Inizio" and on standard error; the window starts with
         // its design values and the next save writes a sound file.
-        m_restoreProblem = QStringLiteral("Impostazioni salvate non lette (%1: %2): uso i valori iniziali.")
+        m_restoreProblem = QCoreApplication::translate("Quillon", "Impostazioni salvate non lette (%1: %2): uso i valori iniziali.")
                                .arg(describe(status), settings.fileName());
         qWarning().noquote() << m_restoreProblem;
         centreOnScreen();
         return;
     }
+
+    // Said at the start, in the log, rather than only on standard error when the window closes.
+    if (!settings.isWritable())
+        noteStartProblem(QCoreApplication::translate("Quillon", "Impostazioni non salvabili: \"%1\" non si può scrivere.")
+                             .arg(settings.fileName()));
 
     settings.beginGroup(QString::fromLatin1(settingsGroup));
     if (settings.childKeys().isEmpty()) {
@@ -101,8 +115,10 @@ void TFormQuillon::applyFirstStartDefaults()
     QDir().mkpath(QFileInfo(file).absolutePath());
     // An empty file is an empty SQLite database; making it lets the first connect succeed even with
     // Read only checked, which never creates a database.
-    if (QFile database(file); !database.exists())
-        database.open(QIODevice::WriteOnly);
+    if (QFile database(file); !database.exists() && !database.open(QIODevice::WriteOnly)) {
+        noteStartProblem(QCoreApplication::translate("Quillon", "Impossibile creare il database iniziale \"%1\": %2")
+                             .arg(file, database.errorString()));
+    }
     PageControl1->setCurrentWidget(TabSheetSQLite);
     edtSQLiteName->setText(file);
     memoSQL->setText(ui::defaultStatementText());
@@ -235,6 +251,6 @@ void TFormQuillon::saveState()
     // A format error read from the old file stays reported after a successful rewrite; only a
     // refused write means the state was lost.
     if (settings.status() == QSettings::AccessError)
-        qWarning().noquote() << QStringLiteral("Impostazioni non salvate (%1: %2)")
+        qWarning().noquote() << QCoreApplication::translate("Quillon", "Impostazioni non salvate (%1: %2)")
                                     .arg(describe(settings.status()), settings.fileName());
 }

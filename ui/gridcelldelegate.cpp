@@ -2,8 +2,12 @@
 
 #include "ui/resultgridmodel.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QToolTip>
 
 #include <limits>
 
@@ -53,6 +57,31 @@ void GridCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) 
     if (editor == m_editor)
         m_editor.clear();
     QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool GridCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !view || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The model's own tip (a long or multi-line value) first; otherwise the value itself, when
+    // the cell's text area is too narrow for it.
+    QString tip = index.data(Qt::ToolTipRole).toString();
+    if (tip.isEmpty()) {
+        QStyleOptionViewItem shown = option;
+        initStyleOption(&shown, index);
+        const QWidget *widget = shown.widget ? shown.widget : view;
+        const QRect textArea = widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &shown, widget);
+        const int margin = widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        if (shown.fontMetrics.horizontalAdvance(shown.text) > textArea.width() - 2 * margin)
+            tip = shown.text;
+    }
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), view->visualRect(index));
+    return true;
 }
 
 QLineEdit *GridCellDelegate::openEditor() const

@@ -1,11 +1,13 @@
 #include "ui/resultgridmodel.h"
 
 #include "ui/datasource.h"
+#include "ui/themecolours.h"
 
 #include "dal/dataset.h"
 #include "dal/dberror.h"
 #include "dal/updatesql.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
@@ -77,9 +79,9 @@ void ResultGridModel::refreshEditRefusal()
 {
     QString refusal;
     if (m_readOnly)
-        refusal = QStringLiteral("Griglia in sola lettura: la connessione è aperta con \"Read only\" selezionato.");
+        refusal = QCoreApplication::translate("Quillon", "Griglia in sola lettura: la connessione è aperta con \"Read only\" selezionato.");
     else if (!m_dataSet)
-        refusal = QStringLiteral("La griglia non mostra alcun risultato da modificare.");
+        refusal = QCoreApplication::translate("Quillon", "La griglia non mostra alcun risultato da modificare.");
     else
         refusal = m_dataSet->editRefusal();
     if (refusal == m_refusal)
@@ -203,7 +205,7 @@ QVariant ResultGridModel::data(const QModelIndex &index, int role) const
     }
     case Qt::ForegroundRole:
         if (isNull)
-            return QApplication::palette().color(QPalette::PlaceholderText);
+            return nullMarkerColour(QApplication::palette());
         return {};
     case Qt::FontRole:
         if (isNull || unposted) {
@@ -225,6 +227,9 @@ QVariant ResultGridModel::data(const QModelIndex &index, int role) const
 
 QVariant ResultGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // A title cut short by a narrow column shows whole in its tool tip.
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && active() && section < m_columns)
+        return m_dataSet->fields().at(section).name;
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Horizontal) {

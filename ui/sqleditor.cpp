@@ -2,6 +2,7 @@
 
 #include "ui/scintillacalls.h"
 #include "ui/sqlhighlighter.h"
+#include "ui/themecolours.h"
 #include "ui/typingkeys.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -118,18 +119,16 @@ void configureStatementEditor(QsciScintilla *memoSQL)
     auto *highlighter = new SqlHighlighter(memoSQL);
     highlighter->setObjectName(QStringLiteral("SynSQLSyn1"));
     highlighter->setEditorFont(font);
-    highlighter->setDefaultPaper(memoSQL->palette().color(QPalette::Base));
-    highlighter->setPaper(memoSQL->palette().color(QPalette::Base), -1);
+    highlighter->applyPalette(memoSQL->palette());
     // Setting a lexer resets the styles, the margins' among them: everything visual comes after.
     memoSQL->setLexer(highlighter);
 
     memoSQL->setCaretLineVisible(true);
-    memoSQL->setCaretLineBackgroundColor(memoSQL->palette().color(QPalette::ToolTipBase));
     memoSQL->setFolding(QsciScintilla::NoFoldStyle);
     configureGutter(memoSQL, font);
     memoSQL->setEdgeMode(QsciScintilla::EdgeLine);
     memoSQL->setEdgeColumn(160);
-    memoSQL->setEdgeColor(QColor(0xC0, 0xC0, 0xC0));
+    applyEditorPalette(memoSQL, memoSQL->palette());
     configureTyping(memoSQL);
     showTopLineWhileScrolling(memoSQL);
 }

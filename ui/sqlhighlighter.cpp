@@ -1,6 +1,7 @@
 #include "ui/sqlhighlighter.h"
 
 #include "ui/scintillacalls.h"
+#include "ui/themecolours.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -30,6 +31,43 @@ void SqlHighlighter::setEditorFont(const QFont &font)
     setDefaultFont(font);
     for (int style = 0; style < logic::SqlStyleCount; ++style)
         setFont(defaultFont(style), style);
+}
+
+void SqlHighlighter::applyPalette(const QPalette &palette)
+{
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    const bool dark = isDarkPalette(palette);
+    setDefaultPaper(base);
+    setPaper(base, -1);
+    setDefaultColor(text);
+    for (int style = 0; style < logic::SqlStyleCount; ++style) {
+        QColor colour = text;
+        switch (Style(style)) {
+        case Style::Comment:
+            colour = dark ? QColor(0x8F, 0xC9, 0x8F) : defaultColor(style);
+            break;
+        case Style::Number:
+            colour = dark ? QColor(0xB5, 0xCE, 0xA8) : defaultColor(style);
+            break;
+        case Style::String:
+            colour = dark ? QColor(0xE8, 0xA0, 0x7C) : defaultColor(style);
+            break;
+        case Style::Keyword:
+            colour = dark ? QColor(0x82, 0xB4, 0xFF) : defaultColor(style);
+            break;
+        case Style::Function:
+            colour = dark ? QColor(0xE3, 0x94, 0xC4) : defaultColor(style);
+            break;
+        case Style::QuotedIdentifier:
+            colour = dark ? QColor(0xE0, 0xB4, 0x6E) : defaultColor(style);
+            break;
+        case Style::Default:
+        case Style::Operator:
+            break;
+        }
+        setColor(readableOn(colour, base, text), style);
+    }
 }
 
 const char *SqlHighlighter::language() const

@@ -6,6 +6,7 @@
 #include <Qsci/qscilexercustom.h>
 
 #include <QFont>
+#include <QPalette>
 
 namespace ui {
 
@@ -29,6 +30,9 @@ public:
 
     // The editor's font for every style, bold for key words.
     void setEditorFont(const QFont &font);
+    // Paper and text from palette, and syntax colours meant for its lightness that read on its base
+    // at 4.5:1 at least.
+    void applyPalette(const QPalette &palette);
 
     const char *language() const override;
     QString description(int style) const override;

@@ -2,6 +2,7 @@
 
 #include "dal/waiter.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace ui {
@@ -15,7 +16,7 @@ class WorkingBox : public dal::Waiter
 {
 public:
     static QString caption() { return QStringLiteral("Working"); }
-    static QString prompt() { return QStringLiteral("Attendere. Lavoro in corso..."); }
+    static QString prompt() { return QCoreApplication::translate("Quillon", "Attendere. Lavoro in corso..."); }
     // objectName of the box's window and of its Cancel button, for whoever needs to find them.
     static QString boxName() { return QStringLiteral("FDGUIxAsyncExecuteDialog1"); }
     static QString cancelButtonName() { return QStringLiteral("btnCancel"); }

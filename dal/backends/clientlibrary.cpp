@@ -2,6 +2,7 @@
 
 #include "dal/dberror.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
 
 namespace dal {
@@ -11,7 +12,7 @@ ClientLibrary::ClientLibrary(const QString &fileName, const QString &product)
 {
     if (!m_library->load()) {
         throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Libreria client di %1 non disponibile (%2): %3")
+                      QCoreApplication::translate("Quillon", "Libreria client di %1 non disponibile (%2): %3")
                           .arg(product, fileName, m_library->errorString()));
     }
 }
@@ -24,7 +25,7 @@ void *ClientLibrary::address(const char *symbol)
     void *fn = reinterpret_cast<void *>(m_library->resolve(symbol));
     if (!fn) {
         throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Libreria client di %1 non adatta (%2): manca la funzione %3")
+                      QCoreApplication::translate("Quillon", "Libreria client di %1 non adatta (%2): manca la funzione %3")
                           .arg(m_product, m_library->fileName(), QLatin1String(symbol)));
     }
     return fn;

@@ -12,6 +12,8 @@
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
 
+#include <QCoreApplication>
+
 #include <mysqld_error.h>
 
 #include <algorithm>
@@ -47,7 +49,7 @@ unsigned int parsePort(const QString &text)
     bool ok = false;
     const uint port = text.trimmed().toUInt(&ok);
     if (!ok || port == 0 || port > 65535)
-        throw DbError(DbError::Kind::Connection, QStringLiteral("Porta non valida: \"%1\".").arg(text));
+        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Porta non valida: \"%1\".").arg(text));
     return port;
 }
 
@@ -316,7 +318,7 @@ bool MariaDbBackend::isAlive()
 void MariaDbBackend::takeConnection()
 {
     if (!m_session.mysql)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Connessione non aperta."));
     m_slot.release();
     {
         std::lock_guard guard(m_cancelLock);

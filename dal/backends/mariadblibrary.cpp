@@ -3,6 +3,8 @@
 #include "dal/backends/clientlibrary.h"
 #include "dal/dberror.h"
 
+#include <QCoreApplication>
+
 
 namespace dal::my {
 
@@ -59,7 +61,7 @@ static std::unique_ptr<Api> load(const QString &libraryName)
     // mysql_init would do this lazily, but not safely when two threads connect at once.
     if (fns->serverInit(0, nullptr, nullptr) != 0) {
         throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Libreria client di MySQL/MariaDB (%1) non inizializzata.").arg(libraryName));
+                      QCoreApplication::translate("Quillon", "Libreria client di MySQL/MariaDB (%1) non inizializzata.").arg(libraryName));
     }
     return fns;
 }

@@ -1,5 +1,6 @@
 #include "dal/backends/mariadbstatement.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -31,7 +32,7 @@ void PreparedStatement::execute(const QList<QVariant> &values)
     const Api &my = *m_session.api;
     const unsigned long expected = my.stmtParamCount(m_statement);
     if (expected != static_cast<unsigned long>(values.size())) {
-        throw DbError(DbError::Kind::Usage, QStringLiteral("L'istruzione ha %1 parametri, ne sono stati dati %2.")
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "L'istruzione ha %1 parametri, ne sono stati dati %2.")
                                                 .arg(expected)
                                                 .arg(values.size()));
     }

@@ -8,6 +8,7 @@
 #include "dal/backends/outputcapture.h"
 #include "dal/backends/readonlytext.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
@@ -192,7 +193,7 @@ private:
     void ensureOpen() const
     {
         if (!isOpen())
-            throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
+            throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Connessione non aperta."));
     }
     QString infoText(SQLUSMALLINT infoType) const;
     bool connectionDead() const;
@@ -240,12 +241,12 @@ void OdbcBackend::open(const ConnectionSettings &settings)
         // mdbtools reads DBQ up to the next ';' and knows no braces, so a path is passed bare.
         const QString file = settings.params.value(QStringLiteral("Database"));
         if (file.isEmpty())
-            throw DbError(DbError::Kind::Connection, QStringLiteral("Indicare il file del database MS Access."));
+            throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Indicare il file del database MS Access."));
         if (file.contains(QLatin1Char(';')))
             throw DbError(DbError::Kind::Connection,
-                          QStringLiteral("Il driver MDBTools non accetta il carattere ';' nel nome del file: %1").arg(file));
+                          QCoreApplication::translate("Quillon", "Il driver MDBTools non accetta il carattere ';' nel nome del file: %1").arg(file));
         if (!QFileInfo(file).isFile())
-            throw DbError(DbError::Kind::Connection, QStringLiteral("File del database MS Access non trovato: %1").arg(file));
+            throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "File del database MS Access non trovato: %1").arg(file));
     }
     if (m_flavor == OdbcFlavor::SqlServer) {
         // FreeTDS reads a braced value up to its first '}' (a doubled one included), and what
@@ -274,7 +275,7 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     for (const QString &line : settings.params.lines())
         tooLong = tooLong || line.size() > 32767;
     if (tooLong)
-        throw DbError(DbError::Kind::Connection, QStringLiteral("Parametri di connessione troppo lunghi."));
+        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Parametri di connessione troppo lunghi."));
 
     auto link = std::make_shared<Link>();
     link->flavor = m_flavor;
@@ -294,11 +295,11 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     };
 
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link->env)))
-        throw DbError(DbError::Kind::Connection, QStringLiteral("Gestore ODBC (unixODBC) non disponibile."));
+        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Gestore ODBC (unixODBC) non disponibile."));
     if (!SQL_SUCCEEDED(SQLSetEnvAttr(link->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
-        fail(SQL_HANDLE_ENV, link->env, QStringLiteral("Gestore ODBC non utilizzabile."));
+        fail(SQL_HANDLE_ENV, link->env, QCoreApplication::translate("Quillon", "Gestore ODBC non utilizzabile."));
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, link->env, &link->dbc)))
-        fail(SQL_HANDLE_ENV, link->env, QStringLiteral("Gestore ODBC non utilizzabile."));
+        fail(SQL_HANDLE_ENV, link->env, QCoreApplication::translate("Quillon", "Gestore ODBC non utilizzabile."));
 
     if (m_flavor != OdbcFlavor::Access && settings.loginTimeoutSeconds > 0) {
         // FreeTDS waits for minutes on a server that accepts the socket but never answers.
@@ -342,8 +343,8 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     }
     connection.fill(QLatin1Char(' '));
     if (!SQL_SUCCEEDED(rc)) {
-        const QString fallback = m_flavor == OdbcFlavor::Access ? QStringLiteral("Impossibile aprire il database MS Access.")
-                                                                 : QStringLiteral("Connessione ODBC non riuscita.");
+        const QString fallback = m_flavor == OdbcFlavor::Access ? QCoreApplication::translate("Quillon", "Impossibile aprire il database MS Access.")
+                                                                 : QCoreApplication::translate("Quillon", "Connessione ODBC non riuscita.");
         fail(SQL_HANDLE_DBC, link->dbc, fallback, noise);
     }
     m_link = std::move(link);
@@ -589,12 +590,12 @@ DbError OdbcBackend::accessError(const DbError &driverError, const QString &sql,
                                        "TRUNCATE", "GRANT", "REVOKE", "REPLACE"};
     if (writes.contains(firstKeyword(sql)))
         return DbError(DbError::Kind::ReadOnly,
-                       QStringLiteral("Il database MS Access è in sola lettura: il driver MDBTools non esegue "
+                       QCoreApplication::translate("Quillon", "Il database MS Access è in sola lettura: il driver MDBTools non esegue "
                                       "INSERT, UPDATE, DELETE né modifiche alla struttura (%1).")
                            .arg(driverError.message()),
                        driverError.nativeCode());
     return DbError(DbError::Kind::Statement,
-                   QStringLiteral("Istruzione non compresa dal driver MDBTools (%1). Il driver accetta SELECT "
+                   QCoreApplication::translate("Quillon", "Istruzione non compresa dal driver MDBTools (%1). Il driver accetta SELECT "
                                   "semplici su una sola tabella, con WHERE, LIKE, IS NULL e TOP; non accetta "
                                   "ORDER BY, alias AS, DISTINCT, join, IN (...) né espressioni.")
                        .arg(driverError.message()),
@@ -641,7 +642,7 @@ std::unique_ptr<Cursor> OdbcBackend::executeText(const QString &sql)
                 noise = capture->finish();
         }
         try {
-            statement->check(rc, cancelled, QStringLiteral("Esecuzione dell'istruzione non riuscita."));
+            statement->check(rc, cancelled, QCoreApplication::translate("Quillon", "Esecuzione dell'istruzione non riuscita."));
         } catch (const DbError &error) {
             if (m_flavor == OdbcFlavor::Access && error.kind() == DbError::Kind::Statement)
                 throw accessError(error, sql, noise);
@@ -781,7 +782,7 @@ void OdbcBackend::beginTransaction(bool readOnly)
 {
     prepareGuarded();
     if (m_inTransaction)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Una transazione è già aperta."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Una transazione è già aperta."));
     if (m_flavor == OdbcFlavor::Access) {
         m_inTransaction = true;  // the file is never written: there is nothing to commit
         return;
@@ -792,7 +793,7 @@ void OdbcBackend::beginTransaction(bool readOnly)
     if (!SQL_SUCCEEDED(rc)) {
         setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_WRITE);
         throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
-                        QStringLiteral("Impossibile aprire la transazione."));
+                        QCoreApplication::translate("Quillon", "Impossibile aprire la transazione."));
     }
     m_inTransaction = true;
     if (readOnly) {
@@ -853,7 +854,7 @@ void OdbcBackend::endTransaction(SQLSMALLINT completion)
     if (!SQL_SUCCEEDED(rc) && completion == SQL_COMMIT) {
         // The transaction stays open: the caller decides whether to roll it back.
         throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
-                        QStringLiteral("Conferma della transazione non riuscita."));
+                        QCoreApplication::translate("Quillon", "Conferma della transazione non riuscita."));
     }
     m_inTransaction = false;
     SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
@@ -865,7 +866,7 @@ void OdbcBackend::endTransaction(SQLSMALLINT completion)
     }
     if (!SQL_SUCCEEDED(rc))
         throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
-                        QStringLiteral("Annullamento della transazione non riuscito."));
+                        QCoreApplication::translate("Quillon", "Annullamento della transazione non riuscito."));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
 
+#include <QCoreApplication>
+
 namespace dal::odbc {
 
 QStringList splitQualifiedName(const QString &name)
@@ -54,7 +56,7 @@ QList<QStringList> readRows(Statement &statement, int columns)
         const SQLRETURN rc = SQLFetch(statement.handle());
         if (rc == SQL_NO_DATA)
             break;
-        statement.check(rc, false, QStringLiteral("Impossibile leggere il catalogo."));
+        statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile leggere il catalogo."));
         QStringList row;
         for (int column = 1; column <= count; ++column)
             row.append(readValue(statement, SQLUSMALLINT(column), form, value) ? QString::fromStdString(value)
@@ -106,7 +108,7 @@ std::unique_ptr<Cursor> tableList(const std::shared_ptr<Link> &link)
         const QString type = QStringLiteral("TABLE");
         const SQLRETURN rc = SQLTablesW(statement.handle(), nullptr, 0, nullptr, 0, nullptr, 0, wide(type),
                                         SQLSMALLINT(type.size()));
-        statement.check(rc, running.cancelled(), QStringLiteral("Impossibile leggere l'elenco delle tabelle."));
+        statement.check(rc, running.cancelled(), QCoreApplication::translate("Quillon", "Impossibile leggere l'elenco delle tabelle."));
         rows = readRows(statement, 4);
     }
     auto cursor = std::make_unique<MemoryCursor>(tableListFields());
@@ -142,7 +144,7 @@ std::unique_ptr<Cursor> fieldList(const std::shared_ptr<Link> &link, const QStri
             statement.handle(), catalog.isEmpty() ? nullptr : wide(catalog), SQLSMALLINT(catalog.size()),
             schema.isEmpty() ? nullptr : wide(schemaPattern), SQLSMALLINT(schemaPattern.size()),
             wide(tablePattern), SQLSMALLINT(tablePattern.size()), nullptr, 0);
-        statement.check(rc, running.cancelled(), QStringLiteral("Impossibile leggere i campi della tabella."));
+        statement.check(rc, running.cancelled(), QCoreApplication::translate("Quillon", "Impossibile leggere i campi della tabella."));
         rows = readRows(statement, 17);
     }
 

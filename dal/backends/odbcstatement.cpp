@@ -1,5 +1,6 @@
 #include "dal/backends/odbcstatement.h"
 
+#include <QCoreApplication>
 #include <charconv>
 #include <thread>
 #include <vector>
@@ -21,12 +22,12 @@ void cancelRunning(const std::shared_ptr<Link> &link)
 Statement::Statement(std::shared_ptr<Link> link) : m_link(std::move(link))
 {
     if (!m_link || m_link->dbc == SQL_NULL_HDBC)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Connessione non aperta."));
     const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_link->dbc, &m_handle);
     if (!SQL_SUCCEEDED(rc)) {
         m_handle = SQL_NULL_HSTMT;
         throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
-                        QStringLiteral("Impossibile preparare l'istruzione ODBC."));
+                        QCoreApplication::translate("Quillon", "Impossibile preparare l'istruzione ODBC."));
     }
     m_link->live.insert(this);
 }
@@ -51,7 +52,7 @@ void Statement::release()
 void Statement::ensureUsable() const
 {
     if (m_handle == SQL_NULL_HSTMT)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("La connessione è stata chiusa."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "La connessione è stata chiusa."));
 }
 
 Statement::Running::Running(Statement &statement) : m_link(statement.m_link.get())
@@ -204,7 +205,7 @@ FieldList describeColumns(Statement &statement, const FormatOptions &format, QLi
     FieldList fields;
     SQLSMALLINT count = 0;
     SQLRETURN rc = SQLNumResultCols(statement.handle(), &count);
-    statement.check(rc, false, QStringLiteral("Impossibile leggere le colonne del risultato."));
+    statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile leggere le colonne del risultato."));
     for (SQLUSMALLINT column = 1; column <= SQLUSMALLINT(qMax<SQLSMALLINT>(count, 0)); ++column) {
         std::vector<SQLWCHAR> name(256, 0);
         SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
@@ -216,7 +217,7 @@ FieldList describeColumns(Statement &statement, const FormatOptions &format, QLi
             rc = SQLDescribeColW(statement.handle(), column, name.data(), SQLSMALLINT(name.size()), &nameLength,
                                  &sqlType, &size, &digits, &nullable);
         }
-        statement.check(rc, false, QStringLiteral("Impossibile leggere le colonne del risultato."));
+        statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile leggere le colonne del risultato."));
         FieldInfo field;
         field.name = fromWide(name.data(), qBound(qsizetype(0), qsizetype(nameLength), qsizetype(name.size()) - 1));
         QString typeName;
@@ -326,7 +327,7 @@ bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::s
         const SQLRETURN rc = SQLGetData(statement.handle(), column, cType, piece.data(), PieceBytes, &indicator);
         if (rc == SQL_NO_DATA)
             break;  // every piece has been read
-        statement.check(rc, false, QStringLiteral("Impossibile leggere un valore della colonna %1.").arg(column));
+        statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile leggere un valore della colonna %1.").arg(column));
         if (indicator == SQL_NULL_DATA)
             return false;
         const SQLLEN room = PieceBytes - terminator;
@@ -398,7 +399,7 @@ int OdbcCursor::fetch(RowStore &store, int maxRows)
             lookAhead();
             break;
         }
-        m_statement->check(rc, running.cancelled(), QStringLiteral("Impossibile leggere le righe del risultato."));
+        m_statement->check(rc, running.cancelled(), QCoreApplication::translate("Quillon", "Impossibile leggere le righe del risultato."));
         store.beginRow();
         for (qsizetype column = 0; column < m_plans.size(); ++column) {
             if (readValue(*m_statement, SQLUSMALLINT(column + 1), m_plans.at(column).form, m_value))
@@ -426,7 +427,7 @@ void OdbcCursor::lookAhead()
         m_next = Next::Result;
     } else {
         m_next = Next::Failed;
-        m_nextError = m_statement->error(DbError::Kind::Statement, QStringLiteral("Impossibile passare al risultato successivo."));
+        m_nextError = m_statement->error(DbError::Kind::Statement, QCoreApplication::translate("Quillon", "Impossibile passare al risultato successivo."));
     }
 }
 
@@ -453,7 +454,7 @@ bool OdbcCursor::nextResult()
         m_next = Next::None;
         return false;
     }
-    m_statement->check(rc, cancelled, QStringLiteral("Impossibile passare al risultato successivo."));
+    m_statement->check(rc, cancelled, QCoreApplication::translate("Quillon", "Impossibile passare al risultato successivo."));
     describe();
     return true;
 }

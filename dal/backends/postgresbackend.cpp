@@ -10,6 +10,7 @@
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -206,7 +207,7 @@ void PostgresBackend::open(const ConnectionSettings &settings)
     m_session.maxStringSize = settings.format.maxStringSize;
     PGconn *conn = pq().connectdbParams(keyPtrs.data(), valuePtrs.data(), 0);
     if (!conn)
-        throw DbError(DbError::Kind::Connection, QStringLiteral("Memoria insufficiente per aprire la connessione."));
+        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Memoria insufficiente per aprire la connessione."));
     if (pq().status(conn) != CONNECTION_OK) {
         const QString text = serverMessage(QString::fromUtf8(pq().errorMessage(conn)), password);
         pq().finish(conn);
@@ -281,7 +282,7 @@ bool PostgresBackend::isAlive()
 void PostgresBackend::takeConnection()
 {
     if (!m_session.conn)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Connessione non aperta."));
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Connessione non aperta."));
     m_slot.release();
 }
 
@@ -453,7 +454,7 @@ qint64 PostgresBackend::executeBound(const QString &sql, const QList<QVariant> &
     int markers = 0;
     const QByteArray text = numberedPlaceholders(sql.toUtf8(), &markers);
     if (markers != values.size()) {
-        throw DbError(DbError::Kind::Usage, QStringLiteral("L'istruzione ha %1 parametri, ne sono stati dati %2.")
+        throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "L'istruzione ha %1 parametri, ne sono stati dati %2.")
                                                 .arg(markers)
                                                 .arg(values.size()));
     }
@@ -644,7 +645,7 @@ void PostgresBackend::command(const char *sql)
     // COMMIT of a transaction that had already failed ends it by rolling back, without an error.
     if (qstrcmp(pq().cmdStatus(result.get()), "ROLLBACK") == 0 && qstrcmp(sql, "COMMIT") == 0) {
         throw DbError(DbError::Kind::Statement,
-                      QStringLiteral("La transazione era già fallita: COMMIT l'ha annullata (ROLLBACK)."));
+                      QCoreApplication::translate("Quillon", "La transazione era già fallita: COMMIT l'ha annullata (ROLLBACK)."));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "dal/backends/postgresstream.h"
 
+#include <QCoreApplication>
 #include <cstdlib>
 
 namespace dal::pg {
@@ -185,7 +186,7 @@ ResultStream::Step PostgresStream::next(RowStore *store)
             pq.clear(result);
             drain();
             throw DbError(DbError::Kind::Statement,
-                          QStringLiteral("COPY ... TO STDOUT non è supportato: i dati copiati sono stati scartati."));
+                          QCoreApplication::translate("Quillon", "COPY ... TO STDOUT non è supportato: i dati copiati sono stati scartati."));
         }
         default:
             fail(result);

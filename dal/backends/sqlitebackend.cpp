@@ -3,6 +3,7 @@
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -310,7 +311,7 @@ QString pragmaKeyword(const ParamList &params, const QString &name, const QStrin
         if (value.compare(keyword, Qt::CaseInsensitive) == 0)
             return keyword.toUpper();
     }
-    throw DbError(DbError::Kind::Connection, QStringLiteral("Valore non valido per %1: \"%2\" (ammessi: %3).")
+    throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Valore non valido per %1: \"%2\" (ammessi: %3).")
                                                  .arg(name, value, allowed.join(QStringLiteral(", "))));
 }
 
@@ -355,7 +356,7 @@ public:
         const QString path = settings.params.value(QStringLiteral("Database"));
         if (path.isEmpty())
             throw DbError(DbError::Kind::Connection,
-                          QStringLiteral("Indicare il file del database SQLite (parametro Database)."));
+                          QCoreApplication::translate("Quillon", "Indicare il file del database SQLite (parametro Database)."));
         const QString locking = pragmaKeyword(settings.params, QStringLiteral("LockingMode"), QStringLiteral("Normal"),
                                               {QStringLiteral("Normal"), QStringLiteral("Exclusive")});
         const QString synchronous =
@@ -370,7 +371,7 @@ public:
         const auto fail = [&](const QString &reason, int code) {
             sqlite3_close_v2(db);
             return DbError(DbError::Kind::Connection,
-                           QStringLiteral("Impossibile aprire il database SQLite \"%1\": %2").arg(path, reason),
+                           QCoreApplication::translate("Quillon", "Impossibile aprire il database SQLite \"%1\": %2").arg(path, reason),
                            QString::number(code));
         };
         if (rc != SQLITE_OK)

@@ -1,5 +1,6 @@
 #include "dal/backends/streamcursor.h"
 
+#include <QCoreApplication>
 #include <chrono>
 
 namespace dal {
@@ -260,7 +261,7 @@ void StreamCursor::cutShort()
     finishStream();
     if (incomplete) {
         m_deferredError = DbError(DbError::Kind::Connection,
-                                  QStringLiteral("Connessione chiusa prima della fine dei risultati."));
+                                  QCoreApplication::translate("Quillon", "Connessione chiusa prima della fine dei risultati."));
     }
 }
 

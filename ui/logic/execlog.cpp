@@ -1,5 +1,6 @@
 #include "ui/logic/execlog.h"
 
+#include <QCoreApplication>
 #include <cstdlib>
 
 namespace logic {
@@ -35,8 +36,8 @@ QString elapsedClockText(qint64 elapsedMilliseconds, const QLocale &locale)
 
 QString execLogLine(qint64 rowsAffected, qint64 elapsedMilliseconds, const QLocale &locale)
 {
-    return QStringLiteral("Sql eseguito. RowsAffected= ") + QString::number(rowsAffected)
-        + QStringLiteral(".  Tempo impiegato: ") + elapsedClockText(elapsedMilliseconds, locale);
+    return QCoreApplication::translate("Quillon", "Sql eseguito. RowsAffected= ") + QString::number(rowsAffected)
+        + QCoreApplication::translate("Quillon", ".  Tempo impiegato: ") + elapsedClockText(elapsedMilliseconds, locale);
 }
 
 } // namespace logic

@@ -2,23 +2,24 @@
 
 #include "ui/logic/asciitext.h"
 
+#include <QCoreApplication>
 #include <string_view>
 
 namespace logic {
 
 QString questionTitle()
 {
-    return QStringLiteral("Domanda");
+    return QCoreApplication::translate("Quillon", "Domanda");
 }
 
 QString openQuestionText()
 {
-    return QStringLiteral("Non sembra una istruzione SELECT, sei sicuro di voler fare OPEN?");
+    return QCoreApplication::translate("Quillon", "Non sembra una istruzione SELECT, sei sicuro di voler fare OPEN?");
 }
 
 QString execQuestionText()
 {
-    return QStringLiteral("Sembra una istruzione SELECT, sei sicuro di voler fare EXEC?");
+    return QCoreApplication::translate("Quillon", "Sembra una istruzione SELECT, sei sicuro di voler fare EXEC?");
 }
 
 QString GetSQLWithoutComments(const QStringList &lines)

@@ -2,11 +2,13 @@
 
 #include "ui/logic/asciitext.h"
 
+#include <QCoreApplication>
+
 namespace logic {
 
 QString tableNameMissingText()
 {
-    return QStringLiteral("Indicare il nome della tabella");
+    return QCoreApplication::translate("Quillon", "Indicare il nome della tabella");
 }
 
 std::optional<QString> tableNameFromEditor(const QStringList &lines)

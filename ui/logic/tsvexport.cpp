@@ -3,6 +3,7 @@
 #include "dal/dberror.h"
 #include "support/antistresscpu.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -61,7 +62,7 @@ public:
 
     QString invalidEncodingText(const QByteArray &encoding) const
     {
-        return (m_utf8 || m_encoder.isValid()) ? QString() : QStringLiteral("Codifica dei caratteri non gestita: %1").arg(QString::fromLatin1(encoding));
+        return (m_utf8 || m_encoder.isValid()) ? QString() : QCoreApplication::translate("Quillon", "Codifica dei caratteri non gestita: %1").arg(QString::fromLatin1(encoding));
     }
 
     bool write(QSaveFile &file, std::string_view utf8)
@@ -150,7 +151,7 @@ bool goOn(const ExportProgress &progress, qsizetype rowsDone)
 
 QString saveErrorText(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Impossibile salvare \"%1\": %2").arg(path, reason);
+    return QCoreApplication::translate("Quillon", "Impossibile salvare \"%1\": %2").arg(path, reason);
 }
 
 } // namespace
