@@ -376,14 +376,14 @@ namespace {
 
 DbError rowNotFound()
 {
-    return DbError(DbError::Kind::Statement, QStringLiteral("Riga non trovata: forse è stata modificata o cancellata da un "
+    return DbError(DbError::Kind::Statement, QCoreApplication::translate("Quillon", "Riga non trovata: forse è stata modificata o cancellata da un "
                                                             "altro utente. Nulla è stato scritto."));
 }
 
 DbError notOneRow(qint64 rows)
 {
     return DbError(DbError::Kind::Statement,
-                   QStringLiteral("L'istruzione avrebbe interessato %1 righe invece di una. Nulla è stato scritto.").arg(rows));
+                   QCoreApplication::translate("Quillon", "L'istruzione avrebbe interessato %1 righe invece di una. Nulla è stato scritto.").arg(rows));
 }
 
 SameValue sameValueOn(const Backend &backend)

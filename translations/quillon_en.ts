@@ -346,14 +346,6 @@ Discard the change and continue?</translation>
         <translation>Executing the statement failed.</translation>
     </message>
     <message>
-        <source>Preparazione dell&apos;istruzione non riuscita.</source>
-        <translation>Preparing the statement failed.</translation>
-    </message>
-    <message>
-        <source>Impossibile passare il valore %1.</source>
-        <translation>Cannot pass value %1.</translation>
-    </message>
-    <message>
         <source>Una transazione è già aperta.</source>
         <translation>A transaction is already open.</translation>
     </message>
@@ -494,14 +486,6 @@ Discard the change and continue?</translation>
         <translation>the change</translation>
     </message>
     <message>
-        <source>Riga non trovata: forse è stata modificata o cancellata da un altro utente. Nulla è stato scritto.</source>
-        <translation>Row not found: another user may have changed or deleted it. Nothing was written.</translation>
-    </message>
-    <message>
-        <source>L&apos;istruzione avrebbe interessato %1 righe invece di una. Nulla è stato scritto.</source>
-        <translation>The statement would have affected %1 rows instead of one. Nothing was written.</translation>
-    </message>
-    <message>
         <source>Riga %1 inesistente.</source>
         <translation>Row %1 does not exist.</translation>
     </message>
@@ -612,6 +596,90 @@ Discard the change and continue?</translation>
     <message>
         <source>Impossibile creare il database iniziale &quot;%1&quot;: %2</source>
         <translation>Cannot create the initial database &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Copia negli appunti annullata: gli appunti non sono cambiati.</source>
+        <translation>Copy to the clipboard cancelled: the clipboard has not changed.</translation>
+    </message>
+    <message>
+        <source>Tabelle contate: %1</source>
+        <translation>Tables counted: %1</translation>
+    </message>
+    <message>
+        <source>Righe scritte: %1</source>
+        <translation>Rows written: %1</translation>
+    </message>
+    <message>
+        <source>Salvataggio annullato: &quot;%1&quot; non è stato scritto.</source>
+        <translation>Save cancelled: &quot;%1&quot; was not written.</translation>
+    </message>
+    <message>
+        <source>Righe copiate: %1</source>
+        <translation>Rows copied: %1</translation>
+    </message>
+    <message>
+        <source>Conteggio annullato dopo %1 tabelle.</source>
+        <translation>Count cancelled after %1 tables.</translation>
+    </message>
+    <message>
+        <source>Il campo %1 contiene un carattere nullo (NUL), che non può essere trasmesso.</source>
+        <translation>The field %1 contains a null character (NUL), which cannot be sent.</translation>
+    </message>
+    <message>
+        <source>Il campo %1 contiene il carattere &apos;%2&apos;, che il driver %3 non può trasmettere.</source>
+        <translation>The field %1 contains the character &apos;%2&apos;, which the %3 driver cannot send.</translation>
+    </message>
+    <message>
+        <source>Il campo %1 supera i %2 caratteri che il driver %3 può trasmettere.</source>
+        <translation>The field %1 is longer than the %2 characters the %3 driver can send.</translation>
+    </message>
+    <message>
+        <source>Il campo %1 supera i 255 byte che il client Firebird può trasmettere.</source>
+        <translation>The field %1 is longer than the 255 bytes the Firebird client can send.</translation>
+    </message>
+    <message>
+        <source>Read only: SET TRANSACTION aprirebbe una transazione scrivibile. Nulla è stato eseguito; per scrivere usa Exec.</source>
+        <translation>Read only: SET TRANSACTION would open a writable transaction. Nothing was run; to write, use Exec.</translation>
+    </message>
+    <message>
+        <source>Il campo Server indica una porta non valida: &quot;%1&quot;.</source>
+        <translation>The Server field gives an invalid port: &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>File del database MS Access vuoto o danneggiato: %1</source>
+        <translation>MS Access database file empty or damaged: %1</translation>
+    </message>
+    <message>
+        <source>Conteggio delle righe non riuscito.</source>
+        <translation>Counting the rows failed.</translation>
+    </message>
+    <message>
+        <source>Preparazione dell&apos;istruzione non riuscita.</source>
+        <translation>Preparing the statement failed.</translation>
+    </message>
+    <message>
+        <source>Impossibile passare il valore %1.</source>
+        <translation>Cannot pass value %1.</translation>
+    </message>
+    <message>
+        <source>Read only: il testo ha un apice non chiuso e non si può stabilire che non scriva. Nulla è stato eseguito.</source>
+        <translation>Read only: the text has an unclosed quote, so it cannot be told that it does not write. Nothing was run.</translation>
+    </message>
+    <message>
+        <source>Read only: %1 non è ammesso in sola lettura. Nulla è stato eseguito; per scrivere usa Exec.</source>
+        <translation>Read only: %1 is not allowed when reading only. Nothing was run; to write, use Exec.</translation>
+    </message>
+    <message>
+        <source>Read only: è aperta una transazione iniziata con Exec. Concludila con Exec (COMMIT o ROLLBACK) prima di usare Open. Nulla è stato eseguito.</source>
+        <translation>Read only: a transaction begun with Exec is open. End it with Exec (COMMIT or ROLLBACK) before using Open. Nothing was run.</translation>
+    </message>
+    <message>
+        <source>Riga non trovata: forse è stata modificata o cancellata da un altro utente. Nulla è stato scritto.</source>
+        <translation>Row not found: another user may have changed or deleted it. Nothing was written.</translation>
+    </message>
+    <message>
+        <source>L&apos;istruzione avrebbe interessato %1 righe invece di una. Nulla è stato scritto.</source>
+        <translation>The statement would have affected %1 rows instead of one. Nothing was written.</translation>
     </message>
 </context>
 </TS>

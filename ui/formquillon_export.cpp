@@ -61,13 +61,13 @@ void TFormQuillon::actSaveResultExecute()
     logic::ExportResult result;
     {
         const ControlsDisabled controlsDisabled(*DataSource);
-        ui::ProgressBox progress(QStringLiteral("Righe scritte: %1"), this);
+        ui::ProgressBox progress(QCoreApplication::translate("Quillon", "Righe scritte: %1"), this);
         result = logic::writeTabSeparatedFile(source, path, logic::localeFileEncoding(),
                                               [&progress](qsizetype rows) { return progress.advance(rows); });
     }
     moveToLastRow(*dataSet);
     if (result.cancelled) {
-        AddToLog(QStringLiteral("Salvataggio annullato: \"%1\" non è stato scritto.").arg(path));
+        AddToLog(QCoreApplication::translate("Quillon", "Salvataggio annullato: \"%1\" non è stato scritto.").arg(path));
         return;
     }
     if (!result.ok) {
@@ -91,7 +91,7 @@ void TFormQuillon::actCopyToClipboardExecute()
     QString failure;
     try {
         ui::DataSetRowSource source(*dataSet, DBGrid->horizontalHeader());
-        ui::ProgressBox progress(QStringLiteral("Righe copiate: %1"), this);
+        ui::ProgressBox progress(QCoreApplication::translate("Quillon", "Righe copiate: %1"), this);
         text = logic::tabSeparatedClipboardText(source, [&progress](qsizetype rows) { return progress.advance(rows); });
         moveToLastRow(*dataSet);
     } catch (const dal::DbError &error) {

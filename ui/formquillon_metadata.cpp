@@ -128,7 +128,7 @@ void TFormQuillon::actMetaInfoCountExecute()
         }
         // The lines above are what was counted; the last one says the walk did not reach the end.
         if (progress.cancelled())
-            AddToLog(QStringLiteral("Conteggio annullato dopo %1 tabelle.").arg(counted));
+            AddToLog(QCoreApplication::translate("Quillon", "Conteggio annullato dopo %1 tabelle.").arg(counted));
     } catch (const dal::DbError &error) {
         // Moving through the table list failed: the application's own error report.
         m_prompts->reportError(error.message());

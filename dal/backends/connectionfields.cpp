@@ -2,6 +2,8 @@
 
 #include "dal/dberror.h"
 
+#include <QCoreApplication>
+
 namespace dal {
 
 QString fieldLabel(const QString &param)
@@ -10,11 +12,11 @@ QString fieldLabel(const QString &param)
     {
         const char *param;
         const char *label;
-    } labels[] = {{"DataSource", "Origine dati"}, {"Server", "Server"},  {"Port", "Porta"},
-                  {"Database", "Database"},       {"User_Name", "Utente"}, {"Password", "Password"}};
+    } labels[] = {{"DataSource", QT_TRANSLATE_NOOP("Quillon", "Origine dati")}, {"Server", "Server"},  {"Port", QT_TRANSLATE_NOOP("Quillon", "Porta")},
+                  {"Database", "Database"},       {"User_Name", QT_TRANSLATE_NOOP("Quillon", "Utente")}, {"Password", "Password"}};
     for (const auto &entry : labels) {
         if (param.compare(QLatin1String(entry.param), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(entry.label);
+            return QCoreApplication::translate("Quillon", entry.label);
     }
     return param;
 }
@@ -24,7 +26,7 @@ void refuseNulCharacters(const ParamList &params)
     for (const QString &line : params.lines()) {
         if (ParamList::valueOf(line).contains(QChar(0)))
             throw DbError(DbError::Kind::Connection,
-                          QStringLiteral("Il campo %1 contiene un carattere nullo (NUL), che non può essere trasmesso.")
+                          QCoreApplication::translate("Quillon", "Il campo %1 contiene un carattere nullo (NUL), che non può essere trasmesso.")
                               .arg(fieldLabel(ParamList::nameOf(line).trimmed())));
     }
 }
@@ -33,7 +35,7 @@ void refuseCharacter(const ParamList &params, const QString &param, QChar charac
 {
     if (params.value(param).contains(character))
         throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Il campo %1 contiene il carattere '%2', che il driver %3 non può trasmettere.")
+                      QCoreApplication::translate("Quillon", "Il campo %1 contiene il carattere '%2', che il driver %3 non può trasmettere.")
                           .arg(fieldLabel(param), QString(character), driver));
 }
 
@@ -41,7 +43,7 @@ void refuseLongerThan(const ParamList &params, const QString &param, qsizetype u
 {
     if (params.value(param).size() > units)
         throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Il campo %1 supera i %2 caratteri che il driver %3 può trasmettere.")
+                      QCoreApplication::translate("Quillon", "Il campo %1 supera i %2 caratteri che il driver %3 può trasmettere.")
                           .arg(fieldLabel(param))
                           .arg(units)
                           .arg(driver));

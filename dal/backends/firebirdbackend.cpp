@@ -1,5 +1,7 @@
 #include "dal/backends/firebirdbackend.h"
 
+#include <QCoreApplication>
+
 #include "dal/backends/connectionfields.h"
 
 #include "dal/backends/firebirdcatalogue.h"
@@ -57,7 +59,7 @@ void appendDpbString(QByteArray &dpb, char item, const QByteArray &value, const 
 {
     if (value.size() > 255)
         throw DbError(DbError::Kind::Connection,
-                      QStringLiteral("Il campo %1 supera i 255 byte che il client Firebird può trasmettere.")
+                      QCoreApplication::translate("Quillon", "Il campo %1 supera i 255 byte che il client Firebird può trasmettere.")
                           .arg(fieldLabel(param)));
     dpb.append(item);
     dpb.append(char(value.size()));
@@ -160,7 +162,7 @@ public:
         case isc_info_sql_stmt_start_trans:
             if (guarded)
                 throw DbError(DbError::Kind::ReadOnly,
-                              QStringLiteral("Read only: SET TRANSACTION aprirebbe una transazione scrivibile. Nulla è "
+                              QCoreApplication::translate("Quillon", "Read only: SET TRANSACTION aprirebbe una transazione scrivibile. Nulla è "
                                              "stato eseguito; per scrivere usa Exec."));
             startUserTransaction(sql);
             return std::make_unique<FirebirdCursor>(FieldList{}, 0);

@@ -57,7 +57,7 @@ MYSQL *openLink(const my::Api &api, const Endpoint &endpoint, unsigned long flag
 {
     MYSQL *mysql = api.init(nullptr);
     if (!mysql) {
-        *error = QStringLiteral("Memoria insufficiente per aprire la connessione.");
+        *error = QCoreApplication::translate("Quillon", "Memoria insufficiente per aprire la connessione.");
         return nullptr;
     }
     if (endpoint.timeoutSeconds > 0)

@@ -263,7 +263,7 @@ void OdbcBackend::open(const ConnectionSettings &settings)
         const uint number = port.toUInt(&isNumber);
         if (!port.isEmpty() && (!isNumber || number == 0 || number > 65535))
             throw DbError(DbError::Kind::Connection,
-                          QStringLiteral("Il campo Server indica una porta non valida: \"%1\".").arg(port));
+                          QCoreApplication::translate("Quillon", "Il campo Server indica una porta non valida: \"%1\".").arg(port));
     } else if (m_flavor == OdbcFlavor::DataSource) {
         // psqlodbc keeps the first 255 characters of a user name passed to SQLConnect.
         refuseLongerThan(settings.params, QStringLiteral("User_Name"), 255, QStringLiteral("ODBC"));
@@ -333,7 +333,7 @@ void OdbcBackend::open(const ConnectionSettings &settings)
             connection.fill(QLatin1Char(' '));
             SQLDisconnect(link->dbc);
             const QString file = settings.params.value(QStringLiteral("Database"));
-            QString message = QStringLiteral("File del database MS Access vuoto o danneggiato: %1").arg(file);
+            QString message = QCoreApplication::translate("Quillon", "File del database MS Access vuoto o danneggiato: %1").arg(file);
             if (!noise.isEmpty())
                 message += QLatin1Char('\n') + noise;
             SQLFreeHandle(SQL_HANDLE_DBC, link->dbc);
@@ -677,9 +677,9 @@ std::optional<qint64> OdbcBackend::countBound(const QString &sql, const QList<QV
         runBound(statement, sql, values);
         SQLBIGINT count = 0;
         SQLLEN indicator = 0;
-        statement.check(SQLFetch(statement.handle()), false, QStringLiteral("Conteggio delle righe non riuscito."));
+        statement.check(SQLFetch(statement.handle()), false, QCoreApplication::translate("Quillon", "Conteggio delle righe non riuscito."));
         statement.check(SQLGetData(statement.handle(), 1, SQL_C_SBIGINT, &count, 0, &indicator), false,
-                        QStringLiteral("Conteggio delle righe non riuscito."));
+                        QCoreApplication::translate("Quillon", "Conteggio delle righe non riuscito."));
         return qint64(count);
     });
 }
@@ -691,7 +691,7 @@ SQLRETURN OdbcBackend::runBound(Statement &statement, const QString &sql, const 
         m_utf8Statements ? SQLPrepare(statement.handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8Sql.constData())),
                                       SQLINTEGER(utf8Sql.size()))
                          : SQLPrepareW(statement.handle(), wide(sql), SQLINTEGER(sql.size()));
-    statement.check(prepared, false, QStringLiteral("Preparazione dell'istruzione non riuscita."));
+    statement.check(prepared, false, QCoreApplication::translate("Quillon", "Preparazione dell'istruzione non riuscita."));
     // Every buffer must stay where it is until SQLExecute has read it.
     struct Bound
     {
@@ -765,7 +765,7 @@ SQLRETURN OdbcBackend::runBound(Statement &statement, const QString &sql, const 
         }
         const SQLRETURN rc = SQLBindParameter(statement.handle(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType,
                                               sqlType, size, 0, data, bufferLength, &b.indicator);
-        statement.check(rc, false, QStringLiteral("Impossibile passare il valore %1.").arg(i + 1));
+        statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile passare il valore %1.").arg(i + 1));
     }
     SQLRETURN rc;
     bool cancelled;
@@ -774,7 +774,7 @@ SQLRETURN OdbcBackend::runBound(Statement &statement, const QString &sql, const 
         rc = SQLExecute(statement.handle());
         cancelled = running.cancelled();
     }
-    statement.check(rc, cancelled, QStringLiteral("Esecuzione dell'istruzione non riuscita."));
+    statement.check(rc, cancelled, QCoreApplication::translate("Quillon", "Esecuzione dell'istruzione non riuscita."));
     return rc;
 }
 

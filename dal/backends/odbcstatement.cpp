@@ -300,7 +300,7 @@ bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::s
         double value = 0;
         SQLLEN indicator = 0;
         statement.check(SQLGetData(statement.handle(), column, SQL_C_DOUBLE, &value, 0, &indicator), false,
-                        QStringLiteral("Impossibile leggere un valore della colonna %1.").arg(column));
+                        QCoreApplication::translate("Quillon", "Impossibile leggere un valore della colonna %1.").arg(column));
         if (indicator == SQL_NULL_DATA)
             return false;
         char text[32];

@@ -2,6 +2,7 @@
 
 #include "dal/backends/sqltext.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <functional>
@@ -13,13 +14,13 @@ namespace {
 
 QString unreadable()
 {
-    return QStringLiteral("Read only: il testo ha un apice non chiuso e non si può stabilire che non scriva. "
+    return QCoreApplication::translate("Quillon", "Read only: il testo ha un apice non chiuso e non si può stabilire che non scriva. "
                           "Nulla è stato eseguito.");
 }
 
 QString refused(const QString &word)
 {
-    return QStringLiteral("Read only: %1 non è ammesso in sola lettura. Nulla è stato eseguito; per scrivere usa "
+    return QCoreApplication::translate("Quillon", "Read only: %1 non è ammesso in sola lettura. Nulla è stato eseguito; per scrivere usa "
                           "Exec.")
         .arg(word);
 }
@@ -89,7 +90,7 @@ QString sqliteReadOnlyRefusal(const QByteArray &sql)
 
 QString readOnlyOpenTransactionText()
 {
-    return QStringLiteral("Read only: è aperta una transazione iniziata con Exec. Concludila con Exec (COMMIT o "
+    return QCoreApplication::translate("Quillon", "Read only: è aperta una transazione iniziata con Exec. Concludila con Exec (COMMIT o "
                           "ROLLBACK) prima di usare Open. Nulla è stato eseguito.");
 }
 
