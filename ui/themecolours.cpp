@@ -103,8 +103,11 @@ void applyEditorPalette(QsciScintilla *editor, const QPalette &palette)
     if (auto *highlighter = qobject_cast<SqlHighlighter *>(editor->lexer()))
         highlighter->applyPalette(palette);
     editor->setCaretForegroundColor(text);
-    // A faint band of the text colour over the paper marks the caret's line on either palette.
-    editor->setCaretLineBackgroundColor(mix(base, text, 0.08));
+    // The caret's line takes the info-tip background, as the desktop's other tools mark it; where the
+    // editor's text would not read on it (a dark palette with a pale tip), a faint band of the text
+    // colour over the paper marks it instead.
+    const QColor tip = palette.color(QPalette::ToolTipBase);
+    editor->setCaretLineBackgroundColor(contrastRatio(text, tip) >= 4.5 ? tip : mix(base, text, 0.08));
     editor->setSelectionBackgroundColor(palette.color(QPalette::Highlight));
     editor->setSelectionForegroundColor(palette.color(QPalette::HighlightedText));
     editor->setMarginsForegroundColor(text);

@@ -123,6 +123,40 @@ qsizetype skipQuoted(const QByteArray &sql, qsizetype i, bool backslashEscapes)
     return -1;
 }
 
+// The index just past a comment that opens at i, or -1 when none opens there. PostgreSQL nests
+// block comments and needs no blank after "--"; MySQL ends a block at the first "*/" and also
+// reads '#' as a line comment.
+qsizetype skipComment(const QByteArray &sql, qsizetype i, bool pg)
+{
+    const qsizetype n = sql.size();
+    const char c = sql.at(i);
+    const char next = i + 1 < n ? sql.at(i + 1) : '\0';
+    const bool lineComment = (c == '-' && next == '-'
+                              && (pg || i + 2 >= n || sql.at(i + 2) == ' ' || sql.at(i + 2) == '\t'
+                                  || sql.at(i + 2) == '\n' || sql.at(i + 2) == '\r'))
+                             || (!pg && c == '#');
+    if (lineComment) {
+        const qsizetype end = sql.indexOf('\n', i);
+        return end < 0 ? n : end + 1;
+    }
+    if (c != '/' || next != '*')
+        return -1;
+    int depth = 1;
+    i += 2;
+    while (i < n && depth > 0) {
+        if (sql.at(i) == '*' && i + 1 < n && sql.at(i + 1) == '/') {
+            --depth;
+            i += 2;
+        } else if (pg && sql.at(i) == '/' && i + 1 < n && sql.at(i + 1) == '*') {
+            ++depth;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return i;
+}
+
 } // namespace
 
 bool isSingleStatement(const QByteArray &sql, SqlDialect dialect)
@@ -133,35 +167,12 @@ bool isSingleStatement(const QByteArray &sql, SqlDialect dialect)
     qsizetype i = 0;
     while (i < n) {
         const char c = sql.at(i);
-        const char next = i + 1 < n ? sql.at(i + 1) : '\0';
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
             ++i;
             continue;
         }
-        const bool lineComment = (c == '-' && next == '-'
-                                  && (pg || i + 2 >= n || sql.at(i + 2) == ' ' || sql.at(i + 2) == '\t'
-                                      || sql.at(i + 2) == '\n' || sql.at(i + 2) == '\r'))
-                                 || (!pg && c == '#');
-        if (lineComment) {
-            const qsizetype end = sql.indexOf('\n', i);
-            i = end < 0 ? n : end + 1;
-            continue;
-        }
-        if (c == '/' && next == '*') {
-            // PostgreSQL nests block comments; MySQL ends one at the first "*/".
-            int depth = 1;
-            i += 2;
-            while (i < n && depth > 0) {
-                if (sql.at(i) == '*' && i + 1 < n && sql.at(i + 1) == '/') {
-                    --depth;
-                    i += 2;
-                } else if (pg && sql.at(i) == '/' && i + 1 < n && sql.at(i + 1) == '*') {
-                    ++depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            }
+        if (const qsizetype end = skipComment(sql, i, pg); end >= 0) {
+            i = end;
             continue;
         }
         if (ended)
@@ -211,34 +222,14 @@ std::optional<QList<QStringList>> wordsOneReading(const QByteArray &sql, SqlDial
     while (i < n) {
         const char c = sql.at(i);
         const char next = i + 1 < n ? sql.at(i + 1) : '\0';
-        const bool lineComment = (c == '-' && next == '-'
-                                  && (pg || i + 2 >= n || sql.at(i + 2) == ' ' || sql.at(i + 2) == '\t'
-                                      || sql.at(i + 2) == '\n' || sql.at(i + 2) == '\r'))
-                                 || (!pg && c == '#');
-        if (lineComment) {
-            const qsizetype end = sql.indexOf('\n', i);
-            i = end < 0 ? n : end + 1;
+        if (!pg && c == '/' && next == '*' && i + 2 < n
+            && (sql.at(i + 2) == '!' || (sql.at(i + 2) == 'M' && i + 3 < n && sql.at(i + 3) == '!'))) {
+            // MariaDB runs what an executable comment holds: read it as code.
+            i += sql.at(i + 2) == '!' ? 3 : 4;
             continue;
         }
-        if (c == '/' && next == '*') {
-            if (!pg && i + 2 < n && (sql.at(i + 2) == '!' || (sql.at(i + 2) == 'M' && i + 3 < n && sql.at(i + 3) == '!'))) {
-                // MariaDB runs what an executable comment holds: read it as code.
-                i += sql.at(i + 2) == '!' ? 3 : 4;
-                continue;
-            }
-            int depth = 1;
-            i += 2;
-            while (i < n && depth > 0) {
-                if (sql.at(i) == '*' && i + 1 < n && sql.at(i + 1) == '/') {
-                    --depth;
-                    i += 2;
-                } else if (pg && sql.at(i) == '/' && i + 1 < n && sql.at(i + 1) == '*') {
-                    ++depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            }
+        if (const qsizetype end = skipComment(sql, i, pg); end >= 0) {
+            i = end;
             continue;
         }
         if (c == ';') {
