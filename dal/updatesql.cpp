@@ -340,6 +340,28 @@ BoundStatement buildDelete(const QString &table, const FieldList &fields, const 
     return st;
 }
 
+BoundStatement buildStoredTexts(const QString &table, const FieldList &fields, const QList<QVariant> &values,
+                                const QStringList &expressions, const Quote &quote, const SameValue &same)
+{
+    BoundStatement st;
+    QStringList asked;
+    FieldList others;
+    QList<QVariant> otherValues;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (!expressions.value(i).isEmpty()) {
+            asked.append(expressions.at(i));
+        } else {
+            others.append(fields.at(i));
+            otherValues.append(values.value(i));
+        }
+    }
+    if (asked.isEmpty())
+        return st;
+    st.sql = QStringLiteral("SELECT %1 FROM %2").arg(asked.join(QStringLiteral(", ")), table);
+    appendWhere(st.sql, st.values, others, otherValues, quote, same);
+    return st;
+}
+
 BoundStatement buildCount(const QString &table, const FieldList &fields, const QList<QVariant> &original,
                           const Quote &quote, const SameValue &same)
 {
