@@ -1069,6 +1069,8 @@ private slots:
             QFAIL(qPrintable(QStringLiteral("%1 failure(s), the first: %2")
                                  .arg(unexplained.size())
                                  .arg(unexplained.first().section(QLatin1Char('\n'), 0, 0))));
+        if (failures.isEmpty() && !info.openFaults.isEmpty())
+            qWarning("No failure of this kind's open faults was seen: if they are mended, take them out of its row.");
         if (!failures.isEmpty()) {
             QEXPECT_FAIL(qPrintable(info.tag), qPrintable(reasons.join(QStringLiteral("; "))), Abort);
             QFAIL(qPrintable(QStringLiteral("%1 failure(s) of faults still open").arg(failures.size())));
