@@ -122,8 +122,9 @@ const QList<Kind> &kinds()
                                        QStringLiteral("reported success, but the table does not hold exactly the one "
                                                       "row changed"),
                                        QStringLiteral("none")};
-    const OpenFault blobBehind{QStringLiteral("through sqliteodbc a BLOB is left out of the WHERE: once the shown row "
-                                              "is changed or gone, the edit can reach another"),
+    const OpenFault blobBehind{QStringLiteral("a BLOB is left out of the WHERE (SQLite, Firebird, sqliteodbc): another "
+                                              "user's change to it is written over, and once the shown row is gone the "
+                                              "edit can reach another"),
                                QStringLiteral("wrote over a row another connection had changed; reported success, but "
                                               "the table does not hold exactly the one row changed"),
                                QStringLiteral("none")};
@@ -131,7 +132,8 @@ const QList<Kind> &kinds()
                                               "that needs 17 is not found"),
                                QStringLiteral("refused a row it can tell apart"), QStringLiteral("Riga non trovata")};
     static const QList<Kind> table{
-        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, true, {twins}},
+        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, true,
+         {twins, blobBehind}},
         {QStringLiteral("PG"), Engine::Postgres, QStringLiteral("PG"), testservers::postgres, testservers::postgres, {},
          true, {twins}},
         {QStringLiteral("MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
@@ -139,7 +141,7 @@ const QList<Kind> &kinds()
         {QStringLiteral("MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
          testservers::mariadb, myisam, false, {typedText, untouchedRewritten}},
         {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, true,
-         {twins}},
+         {twins, blobBehind}},
         {QStringLiteral("ODBC SQLite"), Engine::SQLite, QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()),
          odbcSqliteFile, {}, true,
          {twins, odbcDigits, untouchedRewritten, blobBehind}},
