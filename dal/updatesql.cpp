@@ -312,12 +312,15 @@ BoundStatement buildUpdate(const QString &table, const FieldList &fields, const 
     BoundStatement st;
     QStringList assignments;
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        const bool changed = !sameValue(original.value(i), values.value(i));
-        const bool write = changed || (writeAll && fields.at(i).kind != FieldKind::Binary);
-        if (!write)
-            continue;
-        assignments.append(quote(fields.at(i).name) + QStringLiteral(" = ?"));
-        st.values.append(values.value(i));
+        const QString column = quote(fields.at(i).name);
+        if (!sameValue(original.value(i), values.value(i))) {
+            assignments.append(column + QStringLiteral(" = ?"));
+            st.values.append(values.value(i));
+        } else if (writeAll && fields.at(i).kind != FieldKind::Binary) {
+            // What was read may be a rounded text of what is stored (a FLOAT's six digits, a
+            // driver's fifteen): a field the user left alone is written from its own stored value.
+            assignments.append(column + QStringLiteral(" = ") + column);
+        }
     }
     if (assignments.isEmpty())
         return st;  // nothing to write

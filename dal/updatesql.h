@@ -69,8 +69,9 @@ QVariant boundValue(const FieldInfo &field, const QString &text, bool isNull);
 // NULLs with IS NULL. limit (Backend::oneRowLimit) ends an UPDATE or DELETE.
 BoundStatement buildInsert(const QString &table, const FieldList &fields, const QList<QVariant> &values,
                            const Quote &quote);
-// writeAll false: only fields whose value changed are written. Binary fields are written only when
-// changed, for the same reason they stay out of the WHERE.
+// writeAll false: only fields whose value changed are written. writeAll true: every other field is
+// written too, as itself ("c = c"), never from the text it was read as. Binary fields are written
+// only when changed.
 BoundStatement buildUpdate(const QString &table, const FieldList &fields, const QList<QVariant> &original,
                            const QList<QVariant> &values, bool writeAll, const Quote &quote,
                            const SameValue &same = {}, const QString &limit = {});

@@ -108,6 +108,11 @@ public:
             values << original;
             return QStringLiteral("CAST(%1 AS TEXT) = ?").arg(quotedColumn);
         }
+        // A blob is read as hexadecimal: compared as the bytes it stands for, bound as binary.
+        if (m_sqliteDriver && field.kind == FieldKind::Binary && original.typeId() == QMetaType::QString) {
+            values << QVariant(QByteArray::fromHex(original.toString().toLatin1()));
+            return QStringLiteral("CAST(%1 AS BLOB) = ?").arg(quotedColumn);
+        }
         // bytea is read as hexadecimal: compared as the bytes it stands for.
         if (field.kind == FieldKind::Binary && m_dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)
             && original.typeId() == QMetaType::QString) {
