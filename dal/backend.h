@@ -7,6 +7,7 @@
 #include "dal/rowstore.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -111,6 +112,14 @@ public:
     // Ends an UPDATE or DELETE of the update path so that it cannot touch more than one row, where
     // the engine has such a clause; empty elsewhere.
     virtual QString oneRowLimit() const { return {}; }
+    // Where the text the server keeps of a written value may differ from the text written (a
+    // DECIMAL's scale, a FLOAT's rounding): the expression that reads a column as the data set
+    // reads it, so that the row is asked back after a write; empty where the text written is the
+    // text read back, or the engine compares the two alike.
+    virtual QString storedTextExpression(const QString &, const FieldInfo &) const { return {}; }
+    // The one row a SELECT the layer built finds, each column as text (NULL as a null QString);
+    // std::nullopt when it finds none or several.
+    virtual std::optional<QStringList> lookupOneRow(const QString &, const QList<QVariant> &) { return std::nullopt; }
 
     // Transactions the layer starts itself (the update path); readOnly per TxOptions.
     virtual void beginTransaction(bool readOnly) = 0;

@@ -395,13 +395,14 @@ SameValue sameValueOn(const Backend &backend)
 
 } // namespace
 
-void DataSet::writeRow(std::function<RowWrite(Backend &)> build)
+std::optional<QStringList> DataSet::writeRow(std::function<RowWrite(Backend &)> build)
 {
     Connection &connection = requireConnection();
     const bool txReadOnly = connection.options().tx.readOnly;
     const bool autoReconnect = connection.options().resource.autoReconnect;
+    const auto stored = std::make_shared<std::optional<QStringList>>();
     connection.run(
-        [build, txReadOnly, autoReconnect](Session &session, JobResult &r) {
+        [build, txReadOnly, autoReconnect, stored](Session &session, JobResult &r) {
             session.withReconnect(autoReconnect, [&] {
                 Backend &backend = session.backend();
                 const RowWrite write = build(backend);
@@ -426,6 +427,14 @@ void DataSet::writeRow(std::function<RowWrite(Backend &)> build)
                         throw rowNotFound();
                     if (affected > 1)
                         throw notOneRow(affected);
+                    if (!write.stored.sql.isEmpty()) {
+                        try {
+                            *stored = backend.lookupOneRow(write.stored.sql, write.stored.values);
+                        } catch (const DbError &) {
+                            // The row is written; only its text as the server keeps it is unknown.
+                            stored->reset();
+                        }
+                    }
                     backend.commit();
                     r.rowsAffected = affected;
                 } catch (const DbError &) {
@@ -439,6 +448,21 @@ void DataSet::writeRow(std::function<RowWrite(Backend &)> build)
             });
         },
         m_executionMode, true);
+    return *stored;
+}
+
+void DataSet::takeStoredTexts(QList<QVariant> &values, const QStringList &expressions,
+                              const std::optional<QStringList> &stored)
+{
+    // Without the row found once (a twin in its other fields), the text written stays: the next
+    // write may then not find the row, but never reaches another.
+    if (!stored)
+        return;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < expressions.size() && i < values.size(); ++i) {
+        if (!expressions.at(i).isEmpty())
+            values[i] = stored->value(next++);
+    }
 }
 
 void DataSet::storeRow(const QList<QVariant> &values)
@@ -466,12 +490,21 @@ void DataSet::insertRow(const QList<QVariant> &values)
     checkWritable(QStringLiteral("l'inserimento"), m_updateOptions.enableInsert, &values, true);
     const UpdateTarget target = m_updateTarget;
     const FieldList fields = writtenFields(target, m_fields);
-    writeRow([target, fields, values](Backend &backend) {
+    const auto expressions = std::make_shared<QStringList>();
+    const std::optional<QStringList> stored = writeRow([target, fields, values, expressions](Backend &backend) {
         const Quote quote = [&backend](const QString &name) { return backend.quoteIdentifier(name); };
-        return RowWrite{buildInsert(tableReference(target, quote), fields, values, quote), {}};
+        const QString table = tableReference(target, quote);
+        expressions->clear();  // built again when a lost connection is opened again
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            expressions->append(values.value(i).isNull() ? QString()
+                                                         : backend.storedTextExpression(quote(fields.at(i).name), fields.at(i)));
+        return RowWrite{buildInsert(table, fields, values, quote), {},
+                        buildStoredTexts(table, fields, values, *expressions, quote, sameValueOn(backend))};
     });
+    QList<QVariant> kept = values;
+    takeStoredTexts(kept, *expressions, stored);
     const qsizetype row = m_rows.rowCount();
-    storeRow(values);
+    storeRow(kept);
     emit rowsAppended(row, row);
 }
 
@@ -493,16 +526,29 @@ void DataSet::updateRow(qsizetype row, const QList<QVariant> &given)
             values[column] = original.at(column);
     }
     const bool writeAll = !m_updateOptions.updateChangedFields;
-    writeRow([target, fields, original, values, writeAll](Backend &backend) {
+    const auto expressions = std::make_shared<QStringList>();
+    const std::optional<QStringList> stored = writeRow([target, fields, original, values, writeAll, expressions](Backend &backend) {
         const Quote quote = [&backend](const QString &name) { return backend.quoteIdentifier(name); };
         const QString table = tableReference(target, quote);
         const SameValue same = sameValueOn(backend);
-        RowWrite write{buildUpdate(table, fields, original, values, writeAll, quote, same, backend.oneRowLimit()), {}};
-        if (!write.statement.sql.isEmpty())
+        RowWrite write{buildUpdate(table, fields, original, values, writeAll, quote, same, backend.oneRowLimit()), {}, {}};
+        if (!write.statement.sql.isEmpty()) {
             write.matching = buildCount(table, fields, original, quote, same);
+            expressions->clear();  // built again when a lost connection is opened again
+            // Only the values just written are asked back; the others are the originals, already
+            // the server's own text.
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                const QVariant &value = values.value(i);
+                const bool written = !value.isNull() && value.toString() != original.value(i).toString();
+                expressions->append(written ? backend.storedTextExpression(quote(fields.at(i).name), fields.at(i)) : QString());
+            }
+            write.stored = buildStoredTexts(table, fields, values, *expressions, quote, same);
+        }
         return write;
     });
-    storeRow(values);
+    QList<QVariant> kept = values;
+    takeStoredTexts(kept, *expressions, stored);
+    storeRow(kept);
     m_rows.moveLastRowTo(row);
     emit rowChanged(row);
 }
@@ -520,7 +566,7 @@ void DataSet::deleteRow(qsizetype row)
         const QString table = tableReference(target, quote);
         const SameValue same = sameValueOn(backend);
         return RowWrite{buildDelete(table, fields, original, quote, same, backend.oneRowLimit()),
-                        buildCount(table, fields, original, quote, same)};
+                        buildCount(table, fields, original, quote, same), {}};
     });
     m_rows.removeRow(row);
     emit rowsRemoved(row, row);

@@ -136,8 +136,13 @@ private:
     {
         BoundStatement statement;
         BoundStatement matching;
+        BoundStatement stored;  // asks the written row back (buildStoredTexts); empty: not needed
     };
-    void writeRow(std::function<RowWrite(Backend &)> build);
+    // The stored texts the write's stored statement read, where it found the row.
+    std::optional<QStringList> writeRow(std::function<RowWrite(Backend &)> build);
+    // Puts the server's text of the values it was asked back for in place of the text written.
+    static void takeStoredTexts(QList<QVariant> &values, const QStringList &expressions,
+                                const std::optional<QStringList> &stored);
     void storeRow(const QList<QVariant> &values);
 
     QPointer<Connection> m_connection;

@@ -313,12 +313,15 @@ BoundStatement buildUpdate(const QString &table, const FieldList &fields, const 
     BoundStatement st;
     QStringList assignments;
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        const bool changed = !sameValue(original.value(i), values.value(i));
-        const bool write = changed || (writeAll && fields.at(i).kind != FieldKind::Binary);
-        if (!write)
-            continue;
-        assignments.append(quote(fields.at(i).name) + QStringLiteral(" = ?"));
-        st.values.append(values.value(i));
+        const QString column = quote(fields.at(i).name);
+        if (!sameValue(original.value(i), values.value(i))) {
+            assignments.append(column + QStringLiteral(" = ?"));
+            st.values.append(values.value(i));
+        } else if (writeAll && fields.at(i).kind != FieldKind::Binary) {
+            // What was read may be a rounded text of what is stored (a FLOAT's six digits, a
+            // driver's fifteen): a field the user left alone is written from its own stored value.
+            assignments.append(column + QStringLiteral(" = ") + column);
+        }
     }
     if (assignments.isEmpty())
         return st;  // nothing to write
@@ -335,6 +338,28 @@ BoundStatement buildDelete(const QString &table, const FieldList &fields, const 
     st.sql = QStringLiteral("DELETE FROM %1").arg(table);
     appendWhere(st.sql, st.values, fields, original, quote, same);
     st.sql += limit;
+    return st;
+}
+
+BoundStatement buildStoredTexts(const QString &table, const FieldList &fields, const QList<QVariant> &values,
+                                const QStringList &expressions, const Quote &quote, const SameValue &same)
+{
+    BoundStatement st;
+    QStringList asked;
+    FieldList others;
+    QList<QVariant> otherValues;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (!expressions.value(i).isEmpty()) {
+            asked.append(expressions.at(i));
+        } else {
+            others.append(fields.at(i));
+            otherValues.append(values.value(i));
+        }
+    }
+    if (asked.isEmpty())
+        return st;
+    st.sql = QStringLiteral("SELECT %1 FROM %2").arg(asked.join(QStringLiteral(", ")), table);
+    appendWhere(st.sql, st.values, others, otherValues, quote, same);
     return st;
 }
 

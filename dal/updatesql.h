@@ -69,13 +69,18 @@ QVariant boundValue(const FieldInfo &field, const QString &text, bool isNull);
 // NULLs with IS NULL. limit (Backend::oneRowLimit) ends an UPDATE or DELETE.
 BoundStatement buildInsert(const QString &table, const FieldList &fields, const QList<QVariant> &values,
                            const Quote &quote);
-// writeAll false: only fields whose value changed are written. Binary fields are written only when
-// changed, for the same reason they stay out of the WHERE.
+// writeAll false: only fields whose value changed are written. writeAll true: every other field is
+// written too, as itself ("c = c"), never from the text it was read as. Binary fields are written
+// only when changed.
 BoundStatement buildUpdate(const QString &table, const FieldList &fields, const QList<QVariant> &original,
                            const QList<QVariant> &values, bool writeAll, const Quote &quote,
                            const SameValue &same = {}, const QString &limit = {});
 BoundStatement buildDelete(const QString &table, const FieldList &fields, const QList<QVariant> &original,
                            const Quote &quote, const SameValue &same = {}, const QString &limit = {});
+// SELECT of the expressions (one per field; empty: not asked) of the row just written with values,
+// found by its other fields: what the server made of the values it was given.
+BoundStatement buildStoredTexts(const QString &table, const FieldList &fields, const QList<QVariant> &values,
+                                const QStringList &expressions, const Quote &quote, const SameValue &same = {});
 // SELECT COUNT(*) of the rows an update or delete with the same originals would reach.
 BoundStatement buildCount(const QString &table, const FieldList &fields, const QList<QVariant> &original,
                           const Quote &quote, const SameValue &same = {});

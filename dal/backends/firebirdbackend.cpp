@@ -226,6 +226,11 @@ public:
             values << original << QVariant(qlonglong(original.toString().toUcs4().size()));
             return QStringLiteral("(%1 = ? AND CHAR_LENGTH(%1) = ?)").arg(quotedColumn);
         }
+        // A blob is read as hexadecimal: compared as the bytes it stands for.
+        if (field.kind == FieldKind::Binary && original.typeId() == QMetaType::QString) {
+            values << QVariant(QByteArray::fromHex(original.toString().toLatin1()));
+            return quotedColumn + QStringLiteral(" = ?");
+        }
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }
 

@@ -190,6 +190,19 @@ public:
     // MyISAM, Aria and MEMORY tables cannot roll back: a write of the update path reaches one row
     // at most even if another connection made a twin of it after it was counted.
     QString oneRowLimit() const override { return QStringLiteral(" LIMIT 1"); }
+    QString storedTextExpression(const QString &quotedColumn, const FieldInfo &field) const override
+    {
+        return my::storedTextExpression(quotedColumn, field);
+    }
+    std::optional<QStringList> lookupOneRow(const QString &sql, const QList<QVariant> &values) override
+    {
+        takeConnection();
+        m_session.cancelRequested = false;
+        const QList<QStringList> rows = lookup(sql.toUtf8().constData(), values);
+        if (rows.size() != 1)
+            return std::nullopt;
+        return rows.first();
+    }
 
     void beginTransaction(bool readOnly) override;
     void commit() override;

@@ -25,4 +25,13 @@ QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, 
     }
 }
 
+QString storedTextExpression(const QString &quotedColumn, const FieldInfo &field)
+{
+    // '0.1' written to a DECIMAL(30,10) is kept as 0.1000000000, 16777217 in a FLOAT as 16777216:
+    // the text compared by sameValueCondition is the server's, so it is asked back after a write.
+    if (field.kind == FieldKind::Float)
+        return QStringLiteral("CONCAT(%1)").arg(quotedColumn);
+    return {};
+}
+
 } // namespace dal::my

@@ -16,4 +16,7 @@ namespace dal::my {
 QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                            QList<QVariant> &values);
 
+// How a DECIMAL, FLOAT or DOUBLE is read back as the server's own text of it; empty for other kinds.
+QString storedTextExpression(const QString &quotedColumn, const FieldInfo &field);
+
 } // namespace dal::my

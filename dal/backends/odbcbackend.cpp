@@ -129,6 +129,11 @@ public:
             values << original;
             return QStringLiteral("CAST(%1 AS TEXT) = ?").arg(quotedColumn);
         }
+        // A blob is read as hexadecimal: compared as the bytes it stands for, bound as binary.
+        if (m_sqliteDriver && field.kind == FieldKind::Binary && original.typeId() == QMetaType::QString) {
+            values << QVariant(QByteArray::fromHex(original.toString().toLatin1()));
+            return QStringLiteral("CAST(%1 AS BLOB) = ?").arg(quotedColumn);
+        }
         // bytea is read as hexadecimal: compared as the bytes it stands for.
         if (field.kind == FieldKind::Binary && m_dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)
             && original.typeId() == QMetaType::QString) {
@@ -138,6 +143,14 @@ public:
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }
     QString oneRowLimit() const override { return isMariaDb() ? QStringLiteral(" LIMIT 1") : QString(); }
+    QString storedTextExpression(const QString &quotedColumn, const FieldInfo &field) const override
+    {
+        // sqliteodbc's REALs are compared by SQLite's own text of them (sameValueCondition).
+        if (m_sqliteDriver && field.kind == FieldKind::Float)
+            return QStringLiteral("CAST(%1 AS TEXT)").arg(quotedColumn);
+        return isMariaDb() ? my::storedTextExpression(quotedColumn, field) : QString();
+    }
+    std::optional<QStringList> lookupOneRow(const QString &sql, const QList<QVariant> &values) override;
 
     // mdbtools reads the file in-process and answers SQLCancel with nothing to stop.
     bool canCancel() const override { return m_flavor != OdbcFlavor::Access; }
@@ -681,6 +694,41 @@ std::optional<qint64> OdbcBackend::countBound(const QString &sql, const QList<QV
         statement.check(SQLGetData(statement.handle(), 1, SQL_C_SBIGINT, &count, 0, &indicator), false,
                         QCoreApplication::translate("Quillon", "Conteggio delle righe non riuscito."));
         return qint64(count);
+    });
+}
+
+std::optional<QStringList> OdbcBackend::lookupOneRow(const QString &sql, const QList<QVariant> &values)
+{
+    ensureOpen();
+    return guarded([&]() -> std::optional<QStringList> {
+        Statement statement(m_link);
+        runBound(statement, sql, values);
+        SQLSMALLINT columns = 0;
+        statement.check(SQLNumResultCols(statement.handle(), &columns), false,
+                        QStringLiteral("Lettura della riga scritta non riuscita."));
+        QStringList row;
+        const auto fetch = [&] {
+            const SQLRETURN rc = SQLFetch(statement.handle());
+            if (rc == SQL_NO_DATA)
+                return false;
+            statement.check(rc, false, QStringLiteral("Lettura della riga scritta non riuscita."));
+            return true;
+        };
+        if (!fetch())
+            return std::nullopt;
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+            // Numbers as text: a few dozen characters at most.
+            char buffer[256] = {};
+            SQLLEN indicator = 0;
+            statement.check(SQLGetData(statement.handle(), c, SQL_C_CHAR, buffer, sizeof buffer, &indicator), false,
+                            QStringLiteral("Lettura della riga scritta non riuscita."));
+            if (indicator == SQL_NULL_DATA || indicator < 0 || indicator >= SQLLEN(sizeof buffer))
+                return std::nullopt;
+            row.append(QString::fromUtf8(buffer, qsizetype(indicator)));
+        }
+        if (fetch())
+            return std::nullopt;
+        return row;
     });
 }
 

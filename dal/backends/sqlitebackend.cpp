@@ -337,8 +337,12 @@ QString sqliteSameValue(const QString &quotedColumn, const FieldInfo &field, con
             return quotedColumn + QStringLiteral(" = ?");
         }
     }
-    if (field.kind == FieldKind::Binary)
-        return {};
+    // A blob is read as its hexadecimal text: compared as the bytes it stands for. The cast keeps
+    // the comparison byte for byte whatever the column's affinity.
+    if (field.kind == FieldKind::Binary) {
+        values.append(QVariant(QByteArray::fromHex(original.toString().toLatin1())));
+        return QStringLiteral("CAST(%1 AS BLOB) = ?").arg(quotedColumn);
+    }
     values.append(original);
     return quotedColumn + QStringLiteral(" = ?");
 }

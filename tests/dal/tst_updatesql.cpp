@@ -160,9 +160,10 @@ private slots:
         const QList<QVariant> changed{1, QStringLiteral("c"), QStringLiteral("00ff"), QStringLiteral("n")};
 
         const BoundStatement all = buildUpdate("t", fields, original, changed, true, quote);
-        QCOMPARE(all.sql, QStringLiteral("UPDATE t SET \"id\" = ?, \"nome\" = ?, \"note\" = ? "
+        // The untouched id is written as itself, never from the text it was read as.
+        QCOMPARE(all.sql, QStringLiteral("UPDATE t SET \"id\" = \"id\", \"nome\" = ?, \"note\" = ? "
                                          "WHERE \"id\" = ? AND \"nome\" = ? AND \"note\" IS NULL"));
-        QCOMPARE(all.values, QList<QVariant>({1, QStringLiteral("c"), QStringLiteral("n"), 1, QStringLiteral("a'b")}));
+        QCOMPARE(all.values, QList<QVariant>({QStringLiteral("c"), QStringLiteral("n"), 1, QStringLiteral("a'b")}));
 
         const BoundStatement onlyChanged = buildUpdate("t", fields, original, changed, false, quote);
         QVERIFY(onlyChanged.sql.startsWith(QStringLiteral("UPDATE t SET \"nome\" = ?, \"note\" = ? WHERE")));

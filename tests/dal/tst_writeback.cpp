@@ -110,15 +110,15 @@ QString inDialect(QString sql, Engine engine)
 {
     struct Words
     {
-        const char *real, *length, *timestamp, *decimal, *blob, *blob1, *blob2;
+        const char *real, *length, *timestamp, *decimal, *blob, *blob1, *blob2, *single;
     };
     static const QMap<Engine, Words> words{
-        {Engine::Sqlite, {"REAL", "LENGTH", "TIMESTAMP", "NUMERIC", "BLOB", "X'0102'", "X'0103'"}},
+        {Engine::Sqlite, {"REAL", "LENGTH", "TIMESTAMP", "NUMERIC", "BLOB", "X'0102'", "X'0103'", "REAL"}},
         {Engine::Postgres, {"DOUBLE PRECISION", "LENGTH", "TIMESTAMP(6)", "NUMERIC(30,20)", "BYTEA",
-                            "decode('0102', 'hex')", "decode('0103', 'hex')"}},
-        {Engine::MariaDb, {"DOUBLE", "CHAR_LENGTH", "DATETIME(6)", "DECIMAL(30,20)", "BLOB", "X'0102'", "X'0103'"}},
+                            "decode('0102', 'hex')", "decode('0103', 'hex')", "REAL"}},
+        {Engine::MariaDb, {"DOUBLE", "CHAR_LENGTH", "DATETIME(6)", "DECIMAL(30,20)", "BLOB", "X'0102'", "X'0103'", "FLOAT"}},
         {Engine::Firebird, {"DOUBLE PRECISION", "CHAR_LENGTH", "TIMESTAMP", "NUMERIC(18,10)", "BLOB", "X'0102'",
-                            "X'0103'"}},
+                            "X'0103'", "FLOAT"}},
     };
     const Words &w = words.value(engine);
     sql.replace(QLatin1String("{REAL}"), QLatin1String(w.real));
@@ -128,6 +128,7 @@ QString inDialect(QString sql, Engine engine)
     sql.replace(QLatin1String("{BLOB}"), QLatin1String(w.blob));
     sql.replace(QLatin1String("{BLOB1}"), QLatin1String(w.blob1));
     sql.replace(QLatin1String("{BLOB2}"), QLatin1String(w.blob2));
+    sql.replace(QLatin1String("{FLOAT}"), QLatin1String(w.single));
     return sql;
 }
 
@@ -261,11 +262,43 @@ const QMap<QString, WriteCase> &writeCases()
           {update(1, 1, QStringLiteral("y"))}, {},
           QStringLiteral("SELECT COALESCE({LEN}(name), -1), note FROM writepath_blank ORDER BY 1 DESC"), {"0|x", "-1|y"}}},
         {QStringLiteral("blob changed behind"),
-         {{Engine::Postgres, Engine::MariaDb},
+         {{},
           {QStringLiteral("CREATE TABLE writepath_blob (data {BLOB}, note VARCHAR(10))"),
            QStringLiteral("INSERT INTO writepath_blob VALUES ({BLOB1}, 'x')")},
           QStringLiteral("SELECT data, note FROM writepath_blob"), {QStringLiteral("UPDATE writepath_blob SET data = {BLOB2}")},
           {update(0, 1, QStringLiteral("y"))}, NotFound, QStringLiteral("SELECT note FROM writepath_blob"), {"x"}}},
+        {QStringLiteral("rows apart only by their blob, one deleted behind"),
+         {{},
+          {QStringLiteral("CREATE TABLE wp2_blob (data {BLOB}, note VARCHAR(10), tag INTEGER)"),
+           QStringLiteral("INSERT INTO wp2_blob VALUES ({BLOB1}, 'x', 1)"), QStringLiteral("INSERT INTO wp2_blob VALUES ({BLOB2}, 'x', 2)")},
+          QStringLiteral("SELECT data, note FROM wp2_blob ORDER BY tag"), {QStringLiteral("DELETE FROM wp2_blob WHERE tag = 1")},
+          {update(0, 1, QStringLiteral("y"))}, NotFound, QStringLiteral("SELECT note FROM wp2_blob"), {"x"}}},
+        {QStringLiteral("rows apart only by their blob"),
+         {{},
+          {QStringLiteral("CREATE TABLE wp2_blob (data {BLOB}, note VARCHAR(10), tag INTEGER)"),
+           QStringLiteral("INSERT INTO wp2_blob VALUES ({BLOB1}, 'x', 1)"), QStringLiteral("INSERT INTO wp2_blob VALUES ({BLOB2}, 'x', 2)")},
+          QStringLiteral("SELECT data, note FROM wp2_blob ORDER BY tag"), {},
+          {update(1, 1, QStringLiteral("y")), removal(0)}, {}, QStringLiteral("SELECT note, tag FROM wp2_blob"), {"y|2"}}},
+        {QStringLiteral("decimal and float typed loosely, then edited again"),
+         {{},
+          {QStringLiteral("CREATE TABLE wp2_loose (n {DECIMAL}, f {FLOAT}, note VARCHAR(10))"),
+           QStringLiteral("INSERT INTO wp2_loose VALUES (1, 1, 'x')")},
+          QStringLiteral("SELECT n, f, note FROM wp2_loose"), {},
+          {update(0, 0, QStringLiteral("0.1")), update(0, 1, QStringLiteral("16777217")), update(0, 2, QStringLiteral("y"))},
+          {}, QStringLiteral("SELECT note FROM wp2_loose WHERE n = 0.1"), {"y"}}},
+        {QStringLiteral("decimal typed with fewer digits, then deleted"),
+         {{},
+          {QStringLiteral("CREATE TABLE wp2_loose (n {DECIMAL}, f {FLOAT}, note VARCHAR(10))"),
+           QStringLiteral("INSERT INTO wp2_loose VALUES (1, 1, 'x')"), QStringLiteral("INSERT INTO wp2_loose VALUES (2, 1, 'w')")},
+          QStringLiteral("SELECT n, f, note FROM wp2_loose ORDER BY n"), {},
+          {update(0, 0, QStringLiteral("12345678.123456788")), removal(0)},
+          {}, QStringLiteral("SELECT note FROM wp2_loose"), {"w"}}},
+        {QStringLiteral("untouched float and decimal survive an edit of another field"),
+         {{},
+          {QStringLiteral("CREATE TABLE wp2_keep (f {FLOAT}, n {DECIMAL}, note VARCHAR(10))"),
+           QStringLiteral("INSERT INTO wp2_keep VALUES (16777216, 12345678.1234567891, 'x')")},
+          QStringLiteral("SELECT f, n, note FROM wp2_keep"), {}, {update(0, 2, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT note FROM wp2_keep WHERE f = 16777216 AND n = 12345678.1234567891"), {"y"}}},
         {QStringLiteral("twins in a table without transactions"),
          {{Engine::MariaDb},
           {QStringLiteral("CREATE TABLE writepath_myisam (a VARCHAR(10), b VARCHAR(10)) ENGINE=MyISAM"),
@@ -667,7 +700,8 @@ private slots:
         m_editor = connectTo(kind);
         m_witness = connectTo(kind, false);
         QVERIFY(m_editor && m_witness);
-        for (const char *table : {"writepath_real", "writepath_blank", "writepath_char", "writepath_num", "writepath_time", "writepath_blob", "writepath_myisam"})
+        for (const char *table : {"writepath_real", "writepath_blank", "writepath_char", "writepath_num", "writepath_time", "writepath_blob", "writepath_myisam",
+                                  "wp2_blob", "wp2_keep", "wp2_loose"})
             exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
         for (const QString &statement : c.setup) {
             const QString error = exec(*m_witness, inDialect(statement, engine));
@@ -676,6 +710,7 @@ private slots:
 
         Query q;
         q.setConnection(m_editor.get());
+        q.updateOptions().updateChangedFields = false;  // as the window's query writes: every field
         q.setSql({inDialect(c.select, engine)});
         DB_VERIFY(q.open());
         QCOMPARE(q.editRefusal(), QString());

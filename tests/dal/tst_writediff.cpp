@@ -110,28 +110,23 @@ const QList<Kind> &kinds()
     const QString innodb = QStringLiteral(" ENGINE=InnoDB");
     const QString myisam = QStringLiteral(" ENGINE=MyISAM");
     // The open faults are written out, with replays, in the team's findings of this test.
-    const OpenFault twins{QStringLiteral("rows without a key that only a row identifier (rowid, ctid, RDB$DB_KEY) or a "
-                                         "BLOB tells apart are refused: the row is not located by it"),
+    const OpenFault twins{QStringLiteral("exact duplicate rows without a key are refused: the row is not located by "
+                                         "its identifier (rowid, ctid, RDB$DB_KEY)"),
                           QStringLiteral("refused a row it can tell apart"), QStringLiteral("righe invece di una")};
     const OpenFault typedText{QStringLiteral("after a post the data set keeps the text typed, so the next edit of that "
                                              "row is not found (NUMERIC compared by the server's text)"),
                               QStringLiteral("refused a row it can tell apart"), QStringLiteral("Riga non trovata")};
     const OpenFault untouchedRewritten{QStringLiteral("every field is written, an untouched one from the text shown: a "
-                                                      "MariaDB FLOAT from 6 digits (16777216 -> 16777200), a REAL "
-                                                      "through sqliteodbc from 15"),
+                                                      "MariaDB FLOAT from 6 digits (16777216 -> 16777200)"),
                                        QStringLiteral("reported success, but the table does not hold exactly the one "
                                                       "row changed"),
                                        QStringLiteral("none")};
-    const OpenFault blobBehind{QStringLiteral("through sqliteodbc a BLOB is left out of the WHERE: once the shown row "
-                                              "is changed or gone, the edit can reach another"),
-                               QStringLiteral("wrote over a row another connection had changed; reported success, but "
-                                              "the table does not hold exactly the one row changed"),
-                               QStringLiteral("none")};
     const OpenFault odbcDigits{QStringLiteral("through sqliteodbc a REAL is read with 15 digits, so a row holding one "
                                               "that needs 17 is not found"),
                                QStringLiteral("refused a row it can tell apart"), QStringLiteral("Riga non trovata")};
     static const QList<Kind> table{
-        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, true, {twins}},
+        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, true,
+         {twins}},
         {QStringLiteral("PG"), Engine::Postgres, QStringLiteral("PG"), testservers::postgres, testservers::postgres, {},
          true, {twins}},
         {QStringLiteral("MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
@@ -142,7 +137,7 @@ const QList<Kind> &kinds()
          {twins}},
         {QStringLiteral("ODBC SQLite"), Engine::SQLite, QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()),
          odbcSqliteFile, {}, true,
-         {twins, odbcDigits, untouchedRewritten, blobBehind}},
+         {twins, odbcDigits}},
         {QStringLiteral("ODBC PG"), Engine::Postgres, QStringLiteral("ODBC"),
          odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, true, {twins}},
         {QStringLiteral("ODBC MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("ODBC"),
@@ -1069,6 +1064,8 @@ private slots:
             QFAIL(qPrintable(QStringLiteral("%1 failure(s), the first: %2")
                                  .arg(unexplained.size())
                                  .arg(unexplained.first().section(QLatin1Char('\n'), 0, 0))));
+        if (failures.isEmpty() && !info.openFaults.isEmpty())
+            qWarning("No failure of this kind's open faults was seen: if they are mended, take them out of its row.");
         if (!failures.isEmpty()) {
             QEXPECT_FAIL(qPrintable(info.tag), qPrintable(reasons.join(QStringLiteral("; "))), Abort);
             QFAIL(qPrintable(QStringLiteral("%1 failure(s) of faults still open").arg(failures.size())));
