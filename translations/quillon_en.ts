@@ -681,5 +681,9 @@ Discard the change and continue?</translation>
         <source>L&apos;istruzione avrebbe interessato %1 righe invece di una. Nulla è stato scritto.</source>
         <translation>The statement would have affected %1 rows instead of one. Nothing was written.</translation>
     </message>
+    <message>
+        <source>Lettura della riga scritta non riuscita.</source>
+        <translation>Reading back the written row failed.</translation>
+    </message>
 </context>
 </TS>

@@ -705,13 +705,13 @@ std::optional<QStringList> OdbcBackend::lookupOneRow(const QString &sql, const Q
         runBound(statement, sql, values);
         SQLSMALLINT columns = 0;
         statement.check(SQLNumResultCols(statement.handle(), &columns), false,
-                        QStringLiteral("Lettura della riga scritta non riuscita."));
+                        QCoreApplication::translate("Quillon", "Lettura della riga scritta non riuscita."));
         QStringList row;
         const auto fetch = [&] {
             const SQLRETURN rc = SQLFetch(statement.handle());
             if (rc == SQL_NO_DATA)
                 return false;
-            statement.check(rc, false, QStringLiteral("Lettura della riga scritta non riuscita."));
+            statement.check(rc, false, QCoreApplication::translate("Quillon", "Lettura della riga scritta non riuscita."));
             return true;
         };
         if (!fetch())
@@ -721,7 +721,7 @@ std::optional<QStringList> OdbcBackend::lookupOneRow(const QString &sql, const Q
             char buffer[256] = {};
             SQLLEN indicator = 0;
             statement.check(SQLGetData(statement.handle(), c, SQL_C_CHAR, buffer, sizeof buffer, &indicator), false,
-                            QStringLiteral("Lettura della riga scritta non riuscita."));
+                            QCoreApplication::translate("Quillon", "Lettura della riga scritta non riuscita."));
             if (indicator == SQL_NULL_DATA || indicator < 0 || indicator >= SQLLEN(sizeof buffer))
                 return std::nullopt;
             row.append(QString::fromUtf8(buffer, qsizetype(indicator)));
