@@ -126,7 +126,10 @@ private:
     }
     static Login tdsLogin(int fd)
     {
-        auto [type, body] = tdsPacket(fd);
+        // Not a structured binding: clang 14 lets no lambda capture one.
+        auto packet = tdsPacket(fd);
+        const int &type = packet.first;
+        const QByteArray &body = packet.second;
         if (type == 0x12) {
             // VERSION and ENCRYPTION = not supported, so that LOGIN7 follows in the clear.
             const QByteArray options = QByteArray::fromHex("00000b0006" "0100110001" "ff" "0f0007d00000" "02");
@@ -134,7 +137,7 @@ private:
             reply.append(char((8 + options.size()) >> 8)).append(char((8 + options.size()) & 0xff));
             reply.append(QByteArray::fromHex("00000100")).append(options);
             send(fd, reply);
-            std::tie(type, body) = tdsPacket(fd);
+            packet = tdsPacket(fd);
         }
         if (type != 0x10 || body.size() < 36 + 9 * 4)
             return {};
