@@ -192,6 +192,17 @@ private:
     // MariaDB's and MySQL's servers: tables that may have no transactions, and '=' that ignores
     // case, accents and trailing blanks in the default collations.
     bool isMariaDb() const { return engine() == Engine::MariaDB; }
+    // MariaDB Connector/ODBC 3.1 reads past the end of a statement holding some accented capitals
+    // (Ù, Ú, Û: the miscount that also shortens its text lengths); zeros after the text keep that
+    // read inside a buffer of ours. The length passed stays the statement's own.
+    QString paddedForDriver(const QString &sql) const
+    {
+        if (!m_link->lengthsFromTerminator)
+            return sql;
+        QString padded = sql;
+        padded.resize(2 * sql.size() + 8, QChar(0));
+        return padded;
+    }
     // The layer's own statement, run to its end past the read-only guard.
     void run(const QString &sql);
     QString firstValue(const QString &sql);
@@ -644,12 +655,13 @@ std::unique_ptr<Cursor> OdbcBackend::executeText(const QString &sql)
             if (m_flavor == OdbcFlavor::Access)
                 capture = std::make_unique<OutputCapture>(&isMdbToolsNoise);
             const QByteArray utf8 = m_utf8Statements ? sql.toUtf8() : QByteArray();
+            const QString readableToItsEnd = paddedForDriver(sql);
             Statement::Running running(*statement);
             if (m_utf8Statements)
                 rc = SQLExecDirect(statement->handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8.constData())),
                                    SQLINTEGER(utf8.size()));
             else
-                rc = SQLExecDirectW(statement->handle(), wide(sql), SQLINTEGER(sql.size()));
+                rc = SQLExecDirectW(statement->handle(), wide(readableToItsEnd), SQLINTEGER(sql.size()));
             cancelled = running.cancelled();
             if (capture)
                 noise = capture->finish();
@@ -735,10 +747,11 @@ std::optional<QStringList> OdbcBackend::lookupOneRow(const QString &sql, const Q
 SQLRETURN OdbcBackend::runBound(Statement &statement, const QString &sql, const QList<QVariant> &values)
 {
     const QByteArray utf8Sql = sql.toUtf8();
+    const QString readableToItsEnd = paddedForDriver(sql);
     const SQLRETURN prepared =
         m_utf8Statements ? SQLPrepare(statement.handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8Sql.constData())),
                                       SQLINTEGER(utf8Sql.size()))
-                         : SQLPrepareW(statement.handle(), wide(sql), SQLINTEGER(sql.size()));
+                         : SQLPrepareW(statement.handle(), wide(readableToItsEnd), SQLINTEGER(sql.size()));
     statement.check(prepared, false, QCoreApplication::translate("Quillon", "Preparazione dell'istruzione non riuscita."));
     // Every buffer must stay where it is until SQLExecute has read it.
     struct Bound

@@ -177,6 +177,12 @@ void RealKeysTest::startProgram(const QString &editorText)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
     environment.remove(QStringLiteral("SESSION_MANAGER"));
+    // Under the sanitizer build, libxkbcommon-x11 hands strndup a keymap name without a terminator
+    // while the program connects to the X server, before any code of ours runs; that one check is
+    // left to the library so that the program's own code stays checked.
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":intercept_strndup=0"));
     m_program = std::make_unique<QProcess>();
     m_program->setProcessEnvironment(environment);
     m_program->setProcessChannelMode(QProcess::MergedChannels);
