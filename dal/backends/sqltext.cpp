@@ -123,6 +123,23 @@ qsizetype skipQuoted(const QByteArray &sql, qsizetype i, bool backslashEscapes)
     return -1;
 }
 
+constexpr qsizetype kUnclosed = -1;
+
+// The index just past a PostgreSQL dollar-quoted body ($$...$$ or $tag$...$tag$) whose opening '$'
+// is at i; kUnclosed when it never closes, -2 when no tag opens there.
+qsizetype skipDollarQuoted(const QByteArray &sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    qsizetype j = i + 1;
+    while (j < n && isIdentifierChar(sql.at(j)) && !(j == i + 1 && sql.at(j) >= '0' && sql.at(j) <= '9'))
+        ++j;
+    if (j >= n || sql.at(j) != '$')
+        return -2;
+    const QByteArray tag = sql.mid(i, j - i + 1);
+    const qsizetype close = sql.indexOf(tag, j + 1);
+    return close < 0 ? kUnclosed : close + tag.size();
+}
+
 // The index just past a comment that opens at i, or -1 when none opens there. PostgreSQL nests
 // block comments and needs no blank after "--"; MySQL ends a block at the first "*/" and also
 // reads '#' as a line comment.
@@ -193,16 +210,11 @@ bool isSingleStatement(const QByteArray &sql, SqlDialect dialect)
             continue;
         }
         if (pg && c == '$' && (i == 0 || !isIdentifierChar(sql.at(i - 1)))) {
-            // A dollar-quoted body: $$...$$ or $tag$...$tag$.
-            qsizetype j = i + 1;
-            while (j < n && isIdentifierChar(sql.at(j)) && !(j == i + 1 && sql.at(j) >= '0' && sql.at(j) <= '9'))
-                ++j;
-            if (j < n && sql.at(j) == '$') {
-                const QByteArray tag = sql.mid(i, j - i + 1);
-                const qsizetype close = sql.indexOf(tag, j + 1);
-                if (close < 0)
-                    return false;
-                i = close + tag.size();
+            const qsizetype end = skipDollarQuoted(sql, i);
+            if (end == kUnclosed)
+                return false;
+            if (end >= 0) {
+                i = end;
                 continue;
             }
         }
@@ -246,15 +258,11 @@ std::optional<QList<QStringList>> wordsOneReading(const QByteArray &sql, SqlDial
             continue;
         }
         if (pg && c == '$' && (i == 0 || !isIdentifierChar(sql.at(i - 1)))) {
-            qsizetype j = i + 1;
-            while (j < n && isIdentifierChar(sql.at(j)) && !(j == i + 1 && sql.at(j) >= '0' && sql.at(j) <= '9'))
-                ++j;
-            if (j < n && sql.at(j) == '$') {
-                const QByteArray tag = sql.mid(i, j - i + 1);
-                const qsizetype close = sql.indexOf(tag, j + 1);
-                if (close < 0)
-                    return std::nullopt;
-                i = close + tag.size();
+            const qsizetype end = skipDollarQuoted(sql, i);
+            if (end == kUnclosed)
+                return std::nullopt;
+            if (end >= 0) {
+                i = end;
                 continue;
             }
         }
