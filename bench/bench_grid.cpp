@@ -3,7 +3,7 @@
 // 1,000, 1,000,000 and 10,000,000 rows (it must not grow with the table), and Ctrl+End over a
 // million rows of six columns beside the vendor's own client writing the same rows to /dev/null.
 // Each measurement runs in a child process of its own so that its peak memory (VmHWM) is its own.
-// Usage: bench_grid [SQLite|PG|MySQL ...]
+// Usage: bench_grid [fetch-all] [SQLite|PG|MySQL ...]; "fetch-all" leaves the first-rows runs out.
 #include "ui/application.h"
 #include "ui/formquillon.h"
 
@@ -285,6 +285,9 @@ int main(int argc, char **argv)
     }
 
     QStringList kinds = args.mid(1);
+    const bool fetchAllOnly = kinds.value(0) == QStringLiteral("fetch-all");
+    if (fetchAllOnly)
+        kinds.removeFirst();
     if (kinds.isEmpty())
         kinds = {QStringLiteral("SQLite"), QStringLiteral("PG"), QStringLiteral("MySQL")};
     int status = 0;
@@ -296,8 +299,10 @@ int main(int argc, char **argv)
         status |= process.exitCode();
     };
     for (const QString &kind : kinds) {
-        for (const qint64 n : {qint64(1000), qint64(1000000), qint64(10000000)})
-            child({QStringLiteral("first-rows"), kind, QString::number(n)});
+        if (!fetchAllOnly) {
+            for (const qint64 n : {qint64(1000), qint64(1000000), qint64(10000000)})
+                child({QStringLiteral("first-rows"), kind, QString::number(n)});
+        }
         child({QStringLiteral("fetch-all"), kind});
         vendorClient(kind);
     }

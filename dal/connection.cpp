@@ -5,6 +5,9 @@
 #include "dal/secrets.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <utility>
 
 namespace dal {
@@ -28,6 +31,35 @@ public:
 private:
     bool &m_busy;
 };
+
+// How often a polled wait calls its poll: often enough for a count that moves smoothly and a Cancel
+// that answers at once, seldom enough to cost nothing beside the work.
+constexpr int PollIntervalMs = 20;
+
+void pollUntilFinished(PendingWork &work, const std::function<bool()> &poll)
+{
+    if (!QCoreApplication::instance() || !QThread::currentThread()->eventDispatcher()) {
+        work.blockUntilFinished();
+        return;
+    }
+    bool polling = true;
+    while (!work.isFinished()) {
+        if (polling && !poll()) {
+            polling = false;
+            work.cancel();
+        }
+        if (work.isFinished())
+            break;
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&work, &PendingWork::finished, &loop, &QEventLoop::quit);
+        timer.start(PollIntervalMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
 } // namespace
 
 Connection::Connection(QObject *parent) : QObject(parent), m_factory(&createBackend) {}
@@ -71,6 +103,16 @@ JobResult Connection::run(Worker::Job job, ExecutionMode mode, bool cancellable)
 
 JobResult Connection::runKeepingResult(Worker::Job job, ExecutionMode mode, bool cancellable)
 {
+    return runWith(std::move(job), mode, cancellable, nullptr);
+}
+
+JobResult Connection::runPolling(Worker::Job job, const std::function<bool()> &poll)
+{
+    return runWith(std::move(job), ExecutionMode::CancelDialog, true, &poll);
+}
+
+JobResult Connection::runWith(Worker::Job job, ExecutionMode mode, bool cancellable, const std::function<bool()> *poll)
+{
     const BusyGuard busy(m_busy);
     Worker &w = worker();
     auto ticket = std::make_shared<Worker::Ticket>();
@@ -99,7 +141,10 @@ JobResult Connection::runKeepingResult(Worker::Job job, ExecutionMode mode, bool
         }
     } detach{*ticket};
     w.submit(std::move(job), cancellable, ticket);
-    currentWaiter().wait(work);
+    if (poll)
+        pollUntilFinished(work, *poll);
+    else
+        currentWaiter().wait(work);
     // A waiter that returned early must not hand back a result that is still being written.
     work.blockUntilFinished();
 

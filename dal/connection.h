@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace dal {
@@ -68,6 +69,11 @@ public:
     // The same, handing the error back with what the job had already produced (rows fetched
     // before a failure).
     JobResult runKeepingResult(Worker::Job job, ExecutionMode mode, bool cancellable);
+    // The same with the wait in the caller's hands in place of the installed waiter: poll is called
+    // on this thread every few milliseconds until the job ends, timers and repaints served between
+    // two calls and user input left queued (poll serves it when it shows something modal). Once
+    // poll returns false the job is cancelled, and poll is not called again.
+    JobResult runPolling(Worker::Job job, const std::function<bool()> &poll);
     // Queues a job nobody waits for.
     void post(Worker::Job job);
     // A data set that runs while the connection is closed opens it with the parameters last
@@ -84,6 +90,7 @@ signals:
 
 private:
     Worker &worker();
+    JobResult runWith(Worker::Job job, ExecutionMode mode, bool cancellable, const std::function<bool()> *poll);
     DbError scrubbed(const DbError &error) const;
 
     QString m_driverId;

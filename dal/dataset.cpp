@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <atomic>
 
 namespace dal {
 
@@ -19,15 +20,23 @@ struct RetireOnExit
     ~RetireOnExit() { session.retire(std::move(cursor)); }
 };
 
-// Fetches one packet, or every packet when all is set; true when the result is exhausted.
-bool fetchPackets(Cursor &cursor, RowStore &store, int rowsetSize, bool all)
+// Fetches one packet, or every packet when all is set; true when the result is exhausted. The
+// store's row count goes to fetched after every packet, for a wait that shows it.
+bool fetchPackets(Session &session, Cursor &cursor, RowStore &store, int rowsetSize, bool all,
+                  std::atomic<qsizetype> *fetched = nullptr)
 {
     for (;;) {
-        const int fetched = cursor.fetch(store, rowsetSize);
-        if (fetched < rowsetSize)
+        const int rows = cursor.fetch(store, rowsetSize);
+        if (fetched)
+            fetched->store(store.rowCount(), std::memory_order_relaxed);
+        if (rows < rowsetSize)
             return true;
         if (!all)
             return false;
+        // Some engines let a cancelled statement go on handing over rows already on their way:
+        // a fetch of every row stops at the next packet all the same.
+        if (session.cancelRequested())
+            throw DbError(DbError::Kind::Cancelled, operationAbortedText());
     }
 }
 
@@ -110,7 +119,7 @@ void DataSet::openWith(CursorSource source)
                               QCoreApplication::translate("Quillon", "L'istruzione è stata eseguita ma non restituisce righe da mostrare."));
             r.fields = cursor->fields();
             r.rows.reset(r.fields, format);
-            r.exhausted = fetchPackets(*cursor, r.rows, rowsetSize, all);
+            r.exhausted = fetchPackets(session, *cursor, r.rows, rowsetSize, all);
             if (!r.exhausted)
                 r.cursorId = session.adopt(std::move(cursor));
         },
@@ -186,38 +195,43 @@ int DataSet::fetchMore()
     return fetch(false);
 }
 
-void DataSet::fetchAll()
+void DataSet::fetchAll(const std::function<bool(qsizetype)> &progress)
 {
     if (canFetchMore())
-        fetch(true);
+        fetch(true, progress ? &progress : nullptr);
 }
 
-int DataSet::fetch(bool all)
+int DataSet::fetch(bool all, const std::function<bool(qsizetype)> *progress)
 {
     Connection &connection = requireConnection();
     const quint64 id = m_cursorId;
     const FieldList fields = m_fields;
     const FormatOptions format = m_format;
     const int rowsetSize = m_rowsetSize;
-    JobResult result = connection.runKeepingResult(
-        [id, fields, format, rowsetSize, all](Session &session, JobResult &r) {
-            r.cursorId = id;
-            Cursor *cursor = session.cursor(id);
-            if (!cursor)
-                throw DbError(DbError::Kind::Connection, resultLostText());
-            r.rows.reset(fields, format);
-            try {
-                r.exhausted = fetchPackets(*cursor, r.rows, rowsetSize, all);
-            } catch (const DbError &) {
-                session.release(id);
-                throw;
-            }
-            if (r.exhausted) {
-                session.release(id);
-                r.cursorId = 0;
-            }
-        },
-        m_executionMode, true);
+    auto fetched = std::make_shared<std::atomic<qsizetype>>(0);
+    Worker::Job job = [id, fields, format, rowsetSize, all, fetched](Session &session, JobResult &r) {
+        r.cursorId = id;
+        Cursor *cursor = session.cursor(id);
+        if (!cursor)
+            throw DbError(DbError::Kind::Connection, resultLostText());
+        r.rows.reset(fields, format);
+        try {
+            r.exhausted = fetchPackets(session, *cursor, r.rows, rowsetSize, all, fetched.get());
+        } catch (const DbError &) {
+            session.release(id);
+            throw;
+        }
+        if (r.exhausted) {
+            session.release(id);
+            r.cursorId = 0;
+        }
+    };
+    const qsizetype before = m_rows.rowCount();
+    JobResult result = progress ? connection.runPolling(std::move(job),
+                                                        [progress, fetched, before] {
+                                                            return (*progress)(before + fetched->load(std::memory_order_relaxed));
+                                                        })
+                                : connection.runKeepingResult(std::move(job), m_executionMode, true);
     if (result.error) {
         // A result that failed or was cancelled half-way ends where it is: the rows that had
         // arrived stay, no more come.

@@ -61,7 +61,11 @@ public:
     bool canFetchMore() const { return m_active && !m_exhausted; }
     // Fetches one more packet; returns how many rows it brought.
     int fetchMore();
-    void fetchAll();
+    // progress, when given, is called every few milliseconds while the rows come, with how many
+    // this data set will hold once those fetched so far are in; returning false stops the fetch,
+    // which then keeps the rows that had arrived and throws DbError (Cancelled) as a cancelled
+    // statement does.
+    void fetchAll(const std::function<bool(qsizetype rows)> &progress = {});
 
     void first();
     void next();
@@ -122,7 +126,7 @@ protected:
     void setRowsAffected(qint64 rows) { m_rowsAffected = rows; }
 
 private:
-    int fetch(bool all);
+    int fetch(bool all, const std::function<bool(qsizetype)> *progress = nullptr);
     void dropCursor();
     QList<QVariant> rowValues(qsizetype row) const;
     // forWrite: a statement follows, so origins reported by number get their names now.

@@ -9,9 +9,13 @@ namespace {
 constexpr std::size_t ChunkBytes = 4u << 20;
 // From this much stored text on, append() takes the other store's chunks over instead of copying.
 constexpr std::size_t AdoptBytes = 1u << 20;
-// The top bit of a cell's end offset marks NULL.
+// The top bit of a cell's end offset marks NULL: in a four-byte entry, and in a two-byte one, which
+// a row takes while its text stays under 32 KiB.
 constexpr std::uint32_t NullBit = 0x80000000u;
 constexpr std::uint32_t OffsetMask = 0x7fffffffu;
+constexpr std::uint16_t NarrowNullBit = 0x8000u;
+constexpr std::uint16_t NarrowOffsetMask = 0x7fffu;
+constexpr std::size_t NarrowLimit = 0x8000u;
 } // namespace
 
 void RowStore::reset(const FieldList &fields, const FormatOptions &format)
@@ -53,12 +57,14 @@ void RowStore::addText(QStringView text)
 
 char *RowStore::allocate(std::size_t bytes, RowRef &where)
 {
-    bytes = (bytes + 3u) & ~std::size_t(3u);  // keep offset tables aligned
+    // Rows are packed without padding: offset tables are read with memcpy, which needs no alignment.
     if (m_chunks.empty() || m_chunkUsed + bytes > m_chunkSizes.back()) {
         // Chunks grow from small to ChunkBytes, so a packet of a few rows does not cost megabytes.
         const std::size_t grown = m_chunkSizes.empty() ? std::size_t(64u << 10) : std::min(ChunkBytes, m_chunkSizes.back() * 2);
         const std::size_t size = std::max(grown, bytes);
-        m_chunks.push_back(std::make_unique<char[]>(size));
+        // Not zeroed: every byte handed out is written at once, and the pages of a chunk's unused
+        // tail are never touched, so they cost no memory.
+        m_chunks.push_back(std::unique_ptr<char[]>(new char[size]));
         m_chunkSizes.push_back(size);
         m_chunkUsed = 0;
     }
@@ -74,18 +80,53 @@ void RowStore::endRow()
     // A short row is padded with NULLs so that reading never runs past the row.
     while (m_cellEnds.size() < m_isString.size())
         addNull();
-    const std::size_t header = (m_cellEnds.size()) * sizeof(std::uint32_t);
+    const std::size_t cells = m_cellEnds.size();
+    const bool wide = m_scratch.size() >= NarrowLimit;
+    const std::size_t header = cells * (wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t));
     RowRef ref{};
     char *at = allocate(header + m_scratch.size(), ref);
-    std::memcpy(at, m_cellEnds.data(), header);
-    std::memcpy(at + header, m_scratch.data(), m_scratch.size());
+    if (wide) {
+        ref.chunk |= WideRow;
+        std::memcpy(at, m_cellEnds.data(), header);
+    } else {
+        for (std::size_t i = 0; i < cells; ++i) {
+            const std::uint32_t end = m_cellEnds[i];
+            const auto narrow = std::uint16_t((end & OffsetMask) | ((end & NullBit) ? NarrowNullBit : 0u));
+            std::memcpy(at + i * sizeof narrow, &narrow, sizeof narrow);
+        }
+    }
+    if (!m_scratch.empty())
+        std::memcpy(at + header, m_scratch.data(), m_scratch.size());
     m_rows.push_back(ref);
 }
 
-const std::uint32_t *RowStore::rowHeader(qsizetype row) const
+const char *RowStore::rowStart(const RowRef &ref) const
 {
-    const RowRef &ref = m_rows[std::size_t(row)];
-    return reinterpret_cast<const std::uint32_t *>(m_chunks[ref.chunk].get() + ref.offset);
+    return m_chunks[ref.chunk & ~WideRow].get() + ref.offset;
+}
+
+std::uint32_t RowStore::cellEnd(const char *row, bool wide, int column, bool *isNull) const
+{
+    if (wide) {
+        std::uint32_t end = 0;
+        std::memcpy(&end, row + std::size_t(column) * sizeof end, sizeof end);
+        if (isNull)
+            *isNull = (end & NullBit) != 0;
+        return end & OffsetMask;
+    }
+    std::uint16_t end = 0;
+    std::memcpy(&end, row + std::size_t(column) * sizeof end, sizeof end);
+    if (isNull)
+        *isNull = (end & NarrowNullBit) != 0;
+    return end & NarrowOffsetMask;
+}
+
+std::size_t RowStore::rowBytes(const RowRef &ref) const
+{
+    const int columns = columnCount();
+    const bool wide = (ref.chunk & WideRow) != 0;
+    const std::size_t header = std::size_t(columns) * (wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t));
+    return columns == 0 ? 0 : header + cellEnd(rowStart(ref), wide, columns - 1, nullptr);
 }
 
 std::string_view RowStore::presented(std::string_view stored, int column) const
@@ -102,7 +143,10 @@ bool RowStore::storedIsNull(qsizetype row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return true;
-    return (rowHeader(row)[column] & NullBit) != 0;
+    const RowRef &ref = m_rows[std::size_t(row)];
+    bool null = false;
+    cellEnd(rowStart(ref), (ref.chunk & WideRow) != 0, column, &null);
+    return null;
 }
 
 bool RowStore::isNull(qsizetype row, int column) const
@@ -116,12 +160,15 @@ std::string_view RowStore::storedUtf8(qsizetype row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
-    const std::uint32_t *header = rowHeader(row);
-    if (header[column] & NullBit)
+    const RowRef &ref = m_rows[std::size_t(row)];
+    const bool wide = (ref.chunk & WideRow) != 0;
+    const char *start = rowStart(ref);
+    bool null = false;
+    const std::uint32_t end = cellEnd(start, wide, column, &null);
+    if (null)
         return {};
-    const std::uint32_t begin = column == 0 ? 0 : (header[column - 1] & OffsetMask);
-    const std::uint32_t end = header[column] & OffsetMask;
-    const char *data = reinterpret_cast<const char *>(header + columnCount());
+    const std::uint32_t begin = column == 0 ? 0 : cellEnd(start, wide, column - 1, nullptr);
+    const char *data = start + std::size_t(columnCount()) * (wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t));
     return std::string_view(data + begin, end - begin);
 }
 
@@ -147,12 +194,6 @@ void RowStore::append(RowStore &&other)
 {
     if (m_isString.empty())
         m_isString = other.m_isString;
-    const std::size_t columns = std::size_t(other.columnCount());
-    // Geometric growth: reserving the exact size on every packet copied the whole row table each
-    // time, quadratic over a million rows (36 s of CPU for 2,000 packets of 500).
-    const std::size_t needed = m_rows.size() + other.m_rows.size();
-    if (needed > m_rows.capacity())
-        m_rows.reserve(std::max(needed, m_rows.capacity() * 2));
     std::size_t otherBytes = 0;
     for (std::size_t size : other.m_chunkSizes)
         otherBytes += size;
@@ -161,8 +202,16 @@ void RowStore::append(RowStore &&other)
         // copied, so reading a result whole never needs its memory twice. The unused tail of this
         // store's last chunk is given up.
         const auto base = std::uint32_t(m_chunks.size());
-        for (const RowRef &ref : other.m_rows)
-            m_rows.push_back(RowRef{ref.chunk + base, ref.offset});
+        for (RowRef &ref : other.m_rows)
+            ref.chunk += base;  // below the wide-row bit: there are never 2^31 chunks
+        if (other.m_rows.size() >= m_rows.size()) {
+            // The larger row table is the one kept, with the few rows before it moved in front:
+            // growing the small one to a million rows beside it would be the fetch's peak.
+            other.m_rows.insert(other.m_rows.begin(), m_rows.begin(), m_rows.end());
+            m_rows = std::move(other.m_rows);
+        } else {
+            m_rows.insert(m_rows.end(), other.m_rows.begin(), other.m_rows.end());
+        }
         for (auto &chunk : other.m_chunks)
             m_chunks.push_back(std::move(chunk));
         m_chunkSizes.insert(m_chunkSizes.end(), other.m_chunkSizes.begin(), other.m_chunkSizes.end());
@@ -170,13 +219,17 @@ void RowStore::append(RowStore &&other)
         other.reset({}, other.m_format);
         return;
     }
-    for (qsizetype row = 0; row < other.rowCount(); ++row) {
-        const std::uint32_t *header = other.rowHeader(row);
-        const std::size_t dataBytes = columns == 0 ? 0 : (header[columns - 1] & OffsetMask);
-        const std::size_t bytes = columns * sizeof(std::uint32_t) + dataBytes;
+    // Geometric growth: reserving the exact size on every packet copied the whole row table each
+    // time, quadratic over a million rows (36 s of CPU for 2,000 packets of 500).
+    const std::size_t needed = m_rows.size() + other.m_rows.size();
+    if (needed > m_rows.capacity())
+        m_rows.reserve(std::max(needed, m_rows.capacity() * 2));
+    for (const RowRef &from : other.m_rows) {
+        const std::size_t bytes = other.rowBytes(from);
         RowRef ref{};
         char *at = allocate(bytes, ref);
-        std::memcpy(at, header, bytes);
+        std::memcpy(at, other.rowStart(from), bytes);
+        ref.chunk |= from.chunk & WideRow;
         m_rows.push_back(ref);
     }
     other.reset({}, other.m_format);

@@ -14,8 +14,9 @@
 namespace dal {
 
 // Compact storage for fetched rows: every value is kept as its exact UTF-8 text (or NULL) in large
-// chunks, with one small offset table per row. A million rows of six columns cost little more than
-// their text, where a QVariant per cell costs several times that.
+// chunks, with one small offset table per row (two bytes a cell for the usual row, four for a row
+// of 32 KiB of text or more). A million rows of six columns cost little more than their text,
+// where a QVariant per cell costs several times that.
 //
 // Values are the database's own text form: decimals keep every digit, dates and times are ISO 8601
 // ("2024-02-29", "13:45:56.789", "2024-02-29 13:45:56.789"), booleans "true"/"false" where the
@@ -65,12 +66,17 @@ public:
     std::size_t memoryBytes() const;
 
 private:
+    // The top bit of chunk marks a row whose offset table has four bytes a cell.
     struct RowRef
     {
         std::uint32_t chunk;
         std::uint32_t offset;
     };
-    const std::uint32_t *rowHeader(qsizetype row) const;
+    static constexpr std::uint32_t WideRow = 0x80000000u;
+    const char *rowStart(const RowRef &ref) const;
+    // The end offset of a cell's text, and whether the cell is NULL.
+    std::uint32_t cellEnd(const char *row, bool wide, int column, bool *isNull) const;
+    std::size_t rowBytes(const RowRef &ref) const;
     std::string_view storedUtf8(qsizetype row, int column) const;
     // The stored bytes as the format options present them.
     std::string_view presented(std::string_view stored, int column) const;

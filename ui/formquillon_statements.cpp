@@ -5,6 +5,7 @@
 #include "ui/logic/columnwidths.h"
 #include "ui/logic/execlog.h"
 #include "ui/logic/statementcheck.h"
+#include "ui/progressbox.h"
 #include "ui/resultgridmodel.h"
 #include "ui/userprompts.h"
 
@@ -166,7 +167,11 @@ bool TFormQuillon::resultGridKey(QKeyEvent *event)
         return false;
     if (!postGridEdit())
         return true;
-    m_gridModel->fetchAll();
+    {
+        // A long fetch says how far it has gone and can be stopped; the rows already in stay.
+        ui::ProgressBox progress(QCoreApplication::translate("Quillon", "Righe lette: %1"), this);
+        m_gridModel->fetchAll([&progress](qsizetype rows) { return progress.advance(rows); });
+    }
     const int rows = m_gridModel->rowCount();
     if (rows > 0) {
         const int column = std::max(0, DBGrid->currentIndex().column());

@@ -395,12 +395,12 @@ void ResultGridModel::fetchMore(const QModelIndex &parent)
     }
 }
 
-void ResultGridModel::fetchAll()
+void ResultGridModel::fetchAll(const std::function<bool(qsizetype)> &progress)
 {
     if (!active())
         return;
     try {
-        m_dataSet->fetchAll();
+        m_dataSet->fetchAll(progress);
     } catch (const dal::DbError &error) {
         emit fetchFailed(error.message());
     }

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 namespace ui {
@@ -44,8 +45,9 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
-    // Brings in every remaining row (Ctrl+End); errors go to fetchFailed like a scroll's.
-    void fetchAll();
+    // Brings in every remaining row (Ctrl+End); errors go to fetchFailed like a scroll's. progress
+    // as for DataSet::fetchAll: a stop keeps the rows that had arrived and reports the abort there.
+    void fetchAll(const std::function<bool(qsizetype rows)> &progress = {});
     // The one line a value is shown as.
     static QString displayText(const QString &value);
 

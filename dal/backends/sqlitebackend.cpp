@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <charconv>
+#include <cmath>
+#include <string_view>
 #include <utility>
 
 // Why the sqlite3 library and not Qt's QSQLITE driver: values come out as the engine's own exact
@@ -82,6 +84,112 @@ FieldKind kindOfValue(int type)
     }
 }
 
+// The library's text of a REAL ("%!.15g": at most 15 significant digits, trailing zeros dropped
+// but one kept after the point, exponent form below 1e-4 and from 1e15 on), written without asking
+// the library, whose printf was a sixth of the time of a long fetch. Only for a value whose shortest
+// text has at most 15 digits: the library's 15 digits are then those very digits, and its text reads
+// back as the same double. False for anything else (more digits, zero, infinities, and subnormals,
+// whose 15 digits are the exact value's and not the shortest text's).
+bool libraryRealText(double value, char (&out)[32], int &length)
+{
+    if (!std::isnormal(value))
+        return false;
+    char shortest[32];
+    const auto written = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+    if (written.ec != std::errc())
+        return false;
+    // "-d.ddde-XX": the digits and the decimal exponent.
+    char digits[20];
+    int count = 0;
+    const char *p = shortest;
+    if (*p == '-')
+        ++p;
+    for (; p < written.ptr && *p != 'e'; ++p) {
+        if (*p == '.')
+            continue;
+        if (count == 15)
+            return false;
+        digits[count++] = *p;
+    }
+    if (p == written.ptr)
+        return false;
+    int exponent = 0;
+    if (std::from_chars(p[1] == '+' ? p + 2 : p + 1, written.ptr, exponent).ec != std::errc())
+        return false;
+    char *o = out;
+    if (value < 0)
+        *o++ = '-';
+    if (exponent < -4 || exponent > 14) {
+        *o++ = digits[0];
+        *o++ = '.';
+        if (count == 1)
+            *o++ = '0';
+        for (int i = 1; i < count; ++i)
+            *o++ = digits[i];
+        *o++ = 'e';
+        *o++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude >= 100)
+            *o++ = char('0' + magnitude / 100);
+        *o++ = char('0' + magnitude / 10 % 10);
+        *o++ = char('0' + magnitude % 10);
+    } else if (exponent >= 0) {
+        for (int i = 0; i <= exponent; ++i)
+            *o++ = i < count ? digits[i] : '0';
+        *o++ = '.';
+        if (count <= exponent + 1)
+            *o++ = '0';
+        for (int i = exponent + 1; i < count; ++i)
+            *o++ = digits[i];
+    } else {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *o++ = '0';
+        for (int i = 0; i < count; ++i)
+            *o++ = digits[i];
+    }
+    length = int(o - out);
+    return true;
+}
+
+// Whether libraryRealText writes what this very library writes: asked once of the library itself,
+// over values on either side of every rule, so that a library that formats otherwise is simply
+// asked for every value as before.
+bool libraryRealTextMatches()
+{
+    static const bool matches = [] {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return false;
+        }
+        sqlite3_stmt *stmt = nullptr;
+        bool same = sqlite3_prepare_v2(db, "SELECT ?1", -1, &stmt, nullptr) == SQLITE_OK;
+        for (const double probe : {1.0, -1.0, 0.5, 0.1, 0.3, -2.75, 12.0, 100.0, 1369999.63, 3.14159, 1e-4, 1.25e-4,
+                                   9.99e-5, 1e-5, -7.25e-7, 123456789012345.0, 999999999999999.0, 1e14, 1e15,
+                                   1.5e15, 1e16, 1e20, 2.5e100, 1.5e300, 1e-300, 4.9e-324, 1.7976931348623157e308,
+                                   0.30000000000000004, 1.0 / 3.0}) {
+            if (!same)
+                break;
+            char text[32];
+            int length = 0;
+            if (!libraryRealText(probe, text, length))
+                continue;
+            sqlite3_reset(stmt);
+            sqlite3_bind_double(stmt, 1, probe);
+            same = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_FLOAT
+                   && std::string_view(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
+                                       std::size_t(sqlite3_column_bytes(stmt, 0)))
+                          == std::string_view(text, std::size_t(length));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return same;
+    }();
+    return matches;
+}
+
 void addValue(RowStore &store, sqlite3_stmt *stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
@@ -100,6 +208,12 @@ void addValue(RowStore &store, sqlite3_stmt *stmt, int column)
         // Its text stays where it is exact (1.0, 0.5); elsewhere the shortest text that reads back
         // as the very same double.
         const double value = sqlite3_column_double(stmt, column);
+        char written[32];
+        int length = 0;
+        if (libraryRealTextMatches() && libraryRealText(value, written, length)) {
+            store.addUtf8(written, length);
+            break;
+        }
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
         const int bytes = sqlite3_column_bytes(stmt, column);
         double read = 0;
@@ -369,7 +483,10 @@ public:
 
         // A read-only connection never creates a file: a mistyped name fails instead of leaving an
         // empty database behind.
-        const int flags = SQLITE_OPEN_READWRITE | (settings.tx.readOnly ? 0 : SQLITE_OPEN_CREATE);
+        // No mutex on the handle: only the worker thread that holds the backend calls into it (a
+        // cancel sets a flag of ours), and the library's lock around every column read was a
+        // tenth of the time of a long fetch.
+        const int flags = SQLITE_OPEN_READWRITE | (settings.tx.readOnly ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
         const auto fail = [&](const QString &reason, int code) {

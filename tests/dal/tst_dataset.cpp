@@ -5,10 +5,20 @@
 #include "tests/testlib/dbverify.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <vector>
 
 using namespace dal;
 
@@ -199,6 +209,76 @@ private slots:
         QCOMPARE(q.fields().at(0).kind, FieldKind::Float);
         QCOMPARE(q.fields().at(1).kind, FieldKind::Integer);
         QCOMPARE(q.fields().at(2).kind, FieldKind::Binary);
+    }
+
+    void realsReadAsTheLibraryWritesThem()
+    {
+        // A REAL reads as the library's own text where that text reads back as the same double, and
+        // as the shortest text that does elsewhere. Checked against the library itself over values
+        // on either side of each rule of its text (digits, exponent form, subnormals) and random
+        // ones, stored through its own binding so that every double is exact.
+        std::vector<double> values{1.0, -1.0, 0.5, 0.1, 0.3, 0.1 + 0.2, 1.0 / 3.0, 100.0, 1369999.63, 1e-4, 9.99e-5, 1e-5,
+                                   123456789012345.0, 1234567890123456.0, 999999999999999.0, 1e14, 1e15, 1e16, 1e20,
+                                   1.5e300, 1e-300, 2.2250738585072014e-308, 4.9e-324, 1e-310,
+                                   1.7976931348623157e308, -0.0, 0.0, std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity()};
+        QRandomGenerator random(20261218);
+        for (int i = 0; i < 3000; ++i) {
+            const quint64 bits = random.generate64();
+            double value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            if (std::isfinite(value))
+                values.push_back(value);
+            values.push_back(double(qint64(random.generate64() % 100000000000000000ull) - 50000000000000000ll)
+                             / std::pow(10.0, int(random.bounded(25))));
+        }
+        const QByteArray file = m_dir.filePath(QStringLiteral("reals.sdb")).toUtf8();
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(file.constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE r (i INTEGER PRIMARY KEY, x REAL); BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt *insert = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "INSERT INTO r VALUES (?1, ?2)", -1, &insert, nullptr), SQLITE_OK);
+        QStringList expected;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            sqlite3_bind_int64(insert, 1, qint64(i));
+            sqlite3_bind_double(insert, 2, values[i]);
+            QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        QCOMPARE(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt *read = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT x FROM r ORDER BY i", -1, &read, nullptr), SQLITE_OK);
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            const double value = sqlite3_column_double(read, 0);
+            const std::string_view text(reinterpret_cast<const char *>(sqlite3_column_text(read, 0)),
+                                        std::size_t(sqlite3_column_bytes(read, 0)));
+            double back = 0;
+            if (std::from_chars(text.data(), text.data() + text.size(), back).ec == std::errc() && back == value) {
+                expected << QString::fromUtf8(text.data(), qsizetype(text.size()));
+            } else {
+                char shortest[32];
+                const auto end = std::to_chars(shortest, shortest + sizeof shortest, value).ptr;
+                expected << QString::fromUtf8(shortest, end - shortest);
+            }
+        }
+        sqlite3_finalize(read);
+        sqlite3_close(db);
+        QCOMPARE(expected.size(), qsizetype(values.size()));
+
+        DB_VERIFY(connect(QStringLiteral("reals.sdb")));
+        Query q;
+        q.setConnection(m_connection.get());
+        q.setSql({"SELECT x FROM r ORDER BY i"});
+        DB_VERIFY(q.open());
+        DB_VERIFY(q.fetchAll());
+        QCOMPARE(q.recordCount(), expected.size());
+        for (qsizetype row = 0; row < expected.size(); ++row) {
+            if (q.rows().text(row, 0) != expected.at(row))
+                QFAIL(qPrintable(QStringLiteral("%1: read %2, the library's %3")
+                                     .arg(values[std::size_t(row)], 0, 'g', 17)
+                                     .arg(q.rows().text(row, 0), expected.at(row))));
+        }
     }
 
     void declaredTypesMapToKinds_data()

@@ -102,6 +102,68 @@ private slots:
         QCOMPARE(whole.rowCount(), 0);
     }
 
+    void longRowsReadBackLikeShortOnes()
+    {
+        // A row's offsets take two bytes a cell while its text stays under 32 KiB and four beyond:
+        // rows on either side of that line, NULLs among them, read back alike whether kept where
+        // they were built, copied over or taken over.
+        const dal::FieldList fields{{"k", FieldKind::Integer, 0}, {"v", FieldKind::LongText, 0}, {"n", FieldKind::Text, 10}};
+        // Text of the row: 1 + length + (1 on odd rows): 32767 bytes on row 2, 32768 on row 3.
+        const QList<int> lengths{0, 7, 32766, 32766, 100000, 5};
+        const auto value = [](int row, int length) { return QString(length, QChar(u'a' + row)); };
+        const auto fill = [&](RowStore &store, int times) {
+            for (int t = 0; t < times; ++t) {
+                for (int row = 0; row < lengths.size(); ++row) {
+                    store.beginRow();
+                    store.addText(QString::number(row));
+                    if (row == 1)
+                        store.addNull();
+                    else
+                        store.addText(value(row, lengths.at(row)));
+                    if (row % 2)
+                        store.addUtf8("n");
+                    else
+                        store.addNull();
+                    store.endRow();
+                }
+            }
+        };
+        const auto check = [&](const RowStore &store, qsizetype first, int times) {
+            QCOMPARE(store.rowCount(), first + times * lengths.size());
+            for (qsizetype at = first; at < store.rowCount(); ++at) {
+                const int row = int((at - first) % lengths.size());
+                QCOMPARE(store.text(at, 0), QString::number(row));
+                QCOMPARE(store.isNull(at, 1), row == 1);
+                QCOMPARE(store.text(at, 1), row == 1 ? QString() : value(row, lengths.at(row)));
+                QCOMPARE(store.isNull(at, 2), row % 2 == 0);
+                QCOMPARE(store.storedText(at, 2), row % 2 ? QStringLiteral("n") : QString());
+            }
+        };
+        RowStore built;
+        built.reset(fields);
+        fill(built, 1);
+        check(built, 0, 1);
+
+        RowStore copied;
+        copied.reset(fields);
+        fill(copied, 1);
+        RowStore packet;
+        packet.reset(fields);
+        fill(packet, 1);  // well under a megabyte: copied row by row
+        copied.append(std::move(packet));
+        check(copied, 0, 2);
+
+        RowStore adopted;
+        adopted.reset(fields);
+        fill(adopted, 1);
+        RowStore whole;
+        whole.reset(fields);
+        fill(whole, 10);  // over a megabyte: its chunks are taken over
+        adopted.append(std::move(whole));
+        fill(adopted, 1);
+        check(adopted, 0, 12);
+    }
+
     void rowsCanBeReplacedAndRemoved()
     {
         RowStore store;

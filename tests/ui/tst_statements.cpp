@@ -1,4 +1,5 @@
 #include "tests/testlib/testservers.h"
+#include "tests/ui/progresswatcher.h"
 #include "tests/ui/scriptedprompts.h"
 #include "tests/ui/windowfixture.h"
 #include "ui/application.h"
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -276,6 +278,8 @@ private slots:
     void quickStatementShowsNoBox();
     void resultActionsFollowTheDataSet();
     void ctrlEndFetchesTheRest();
+    void ctrlEndShowsItsProgressAndStops_data();
+    void ctrlEndShowsItsProgressAndStops();
     void badInput_data();
     void badInput();
 
@@ -664,6 +668,51 @@ void StatementsTest::ctrlEndFetchesTheRest()
     QVERIFY2(added.at(0).contains(QStringLiteral("JSON"), Qt::CaseInsensitive), qPrintable(added.at(0)));
     QVERIFY(w.rows() >= 500);
     w.open(QStringLiteral("SELECT 2 AS two"));
+    QCOMPARE(w.cell(0, 0), QStringLiteral("2"));
+}
+
+void StatementsTest::ctrlEndShowsItsProgressAndStops_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("select");
+    // Far more rows than arrive before the cancel lands, however fast the machine.
+    QTest::newRow("SQLite") << QStringLiteral("SQLite")
+                            << QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20000000)\n"
+                                              "SELECT x, 'row ' || x AS label FROM c");
+    QTest::newRow("PG") << QStringLiteral("PG") << QStringLiteral("SELECT x, 'row ' || x AS label FROM generate_series(1, 20000000) AS x");
+}
+
+void StatementsTest::ctrlEndShowsItsProgressAndStops()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, select);
+    Window w;
+    w.use(kinds().value(kind));
+    w.prompts.expectYesNo(true);  // WITH is not SELECT: Open asks first
+    w.open(select);
+    QCOMPARE(w.rows(), 500);
+    const int mark = w.mark();
+    w.grid->setFocus();
+    {
+        ProgressWatcher cancel(20000);
+        QTest::keyClick(w.grid, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(cancel.pressed);
+        // The box counted the rows as they arrived, from the packet already in.
+        QVERIFY2(cancel.counts.size() >= 2 && cancel.counts.constFirst() >= 500, qPrintable(QString::number(cancel.counts.size())));
+        QVERIFY(std::is_sorted(cancel.counts.cbegin(), cancel.counts.cend()));
+        // What had arrived stays, a prefix of the result, and nothing more is asked of it.
+        QVERIFY2(w.rows() >= cancel.counts.constLast() && w.rows() < 20000000, qPrintable(QString::number(w.rows())));
+    }
+    QVERIFY(!boxVisible());
+    QCOMPARE(w.cell(w.rows() - 1, 1), QStringLiteral("row %1").arg(w.rows()));
+    QCOMPARE(w.grid->currentIndex().row(), w.rows() - 1);
+    QVERIFY(!w.grid->model()->canFetchMore({}));
+    QCOMPARE(w.linesSince(mark), QStringList{dal::operationAbortedText()});
+    // The window goes on: its actions answer and the connection runs the next statement.
+    QVERIFY(w.action("actOpenSQL")->isEnabled());
+    QVERIFY(!w.source->controlsDisabled());
+    w.open(QStringLiteral("SELECT 2 AS two"));
+    QCOMPARE(w.rows(), 1);
     QCOMPARE(w.cell(0, 0), QStringLiteral("2"));
 }
 
