@@ -1,12 +1,16 @@
 #include "dal/rowstore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#include <sys/mman.h>
 
 namespace dal {
 
 namespace {
 constexpr std::size_t ChunkBytes = 4u << 20;
+constexpr std::size_t HugePage = 2u << 20;
 // From this much stored text on, append() takes the other store's chunks over instead of copying.
 constexpr std::size_t AdoptBytes = 1u << 20;
 // The top bit of a cell's end offset marks NULL: in a four-byte entry, and in a two-byte one, which
@@ -55,6 +59,38 @@ void RowStore::addText(QStringView text)
     addUtf8(utf8.constData(), utf8.size());
 }
 
+void RowStore::ChunkFree::operator()(char *chunk) const
+{
+    if (mappedBytes)
+        munmap(chunk, mappedBytes);
+    else
+        delete[] chunk;
+}
+
+RowStore::Chunk RowStore::newChunk(std::size_t bytes)
+{
+    // Not zeroed: every byte handed out is written at once, and the pages of a chunk's unused tail
+    // are never touched, so they cost no memory.
+    if (bytes < ChunkBytes)
+        return Chunk(new char[bytes]);
+    // A chunk of full size gets a mapping of its own on huge-page boundaries, with huge pages asked
+    // for: filling a million rows took one page fault per 4 KiB, a quarter of the fetch's time.
+    // The last chunk's touched part then rounds up to 2 MiB at most.
+    const std::size_t mapped = (bytes + HugePage - 1) / HugePage * HugePage + HugePage;
+    void *area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return Chunk(new char[bytes]);
+    auto *start = static_cast<char *>(area);
+    auto *aligned = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) / HugePage * HugePage);
+    const std::size_t kept = mapped - HugePage;
+    if (aligned > start)
+        munmap(start, std::size_t(aligned - start));
+    if (aligned + kept < start + mapped)
+        munmap(aligned + kept, std::size_t(start + mapped - (aligned + kept)));
+    madvise(aligned, kept, MADV_HUGEPAGE);
+    return Chunk(aligned, ChunkFree{kept});
+}
+
 char *RowStore::allocate(std::size_t bytes, RowRef &where)
 {
     // Rows are packed without padding: offset tables are read with memcpy, which needs no alignment.
@@ -62,9 +98,7 @@ char *RowStore::allocate(std::size_t bytes, RowRef &where)
         // Chunks grow from small to ChunkBytes, so a packet of a few rows does not cost megabytes.
         const std::size_t grown = m_chunkSizes.empty() ? std::size_t(64u << 10) : std::min(ChunkBytes, m_chunkSizes.back() * 2);
         const std::size_t size = std::max(grown, bytes);
-        // Not zeroed: every byte handed out is written at once, and the pages of a chunk's unused
-        // tail are never touched, so they cost no memory.
-        m_chunks.push_back(std::unique_ptr<char[]>(new char[size]));
+        m_chunks.push_back(newChunk(size));
         m_chunkSizes.push_back(size);
         m_chunkUsed = 0;
     }

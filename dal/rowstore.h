@@ -84,7 +84,15 @@ private:
 
     std::vector<bool> m_isString;
     FormatOptions m_format;
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    // Large chunks are mapped on their own (see allocate); the deleter knows which is which.
+    struct ChunkFree
+    {
+        std::size_t mappedBytes = 0;  // 0: from the heap
+        void operator()(char *chunk) const;
+    };
+    using Chunk = std::unique_ptr<char, ChunkFree>;
+    static Chunk newChunk(std::size_t bytes);
+    std::vector<Chunk> m_chunks;
     std::vector<std::size_t> m_chunkSizes;
     std::size_t m_chunkUsed = 0;
     std::vector<RowRef> m_rows;
