@@ -685,5 +685,9 @@ Discard the change and continue?</translation>
         <source>Lettura della riga scritta non riuscita.</source>
         <translation>Reading back the written row failed.</translation>
     </message>
+    <message>
+        <source>Righe lette: %1</source>
+        <translation>Rows fetched: %1</translation>
+    </message>
 </context>
 </TS>
