@@ -11,6 +11,18 @@ namespace dal {
 namespace {
 constexpr std::size_t ChunkBytes = 4u << 20;
 constexpr std::size_t HugePage = 2u << 20;
+// Under AddressSanitizer every chunk stays on the heap, where a read past a row is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MapLargeChunks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool MapLargeChunks = false;
+#else
+constexpr bool MapLargeChunks = true;
+#endif
+#else
+constexpr bool MapLargeChunks = true;
+#endif
 // From this much stored text on, append() takes the other store's chunks over instead of copying.
 constexpr std::size_t AdoptBytes = 1u << 20;
 // The top bit of a cell's end offset marks NULL: in a four-byte entry, and in a two-byte one, which
@@ -71,7 +83,7 @@ RowStore::Chunk RowStore::newChunk(std::size_t bytes)
 {
     // Not zeroed: every byte handed out is written at once, and the pages of a chunk's unused tail
     // are never touched, so they cost no memory.
-    if (bytes < ChunkBytes)
+    if (bytes < ChunkBytes || !MapLargeChunks)
         return Chunk(new char[bytes]);
     // A chunk of full size gets a mapping of its own on huge-page boundaries, with huge pages asked
     // for: filling a million rows took one page fault per 4 KiB, a quarter of the fetch's time.

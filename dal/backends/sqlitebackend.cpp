@@ -86,7 +86,7 @@ FieldKind kindOfValue(int type)
 
 // The library's text of a REAL ("%!.15g": at most 15 significant digits, trailing zeros dropped
 // but one kept after the point, exponent form below 1e-4 and from 1e15 on), written without asking
-// the library, whose printf was a sixth of the time of a long fetch. Only for a value whose shortest
+// the library, whose printf was a seventh of the time of a long fetch. Only for a value whose shortest
 // text has at most 15 digits: the library's 15 digits are then those very digits, and its text reads
 // back as the same double. False for anything else (more digits, zero, infinities, and subnormals,
 // whose 15 digits are the exact value's and not the shortest text's).
@@ -485,7 +485,7 @@ public:
         // empty database behind.
         // No mutex on the handle: only the worker thread that holds the backend calls into it (a
         // cancel sets a flag of ours), and the library's lock around every column read was a
-        // tenth of the time of a long fetch.
+        // fifth of the time of a long fetch.
         const int flags = SQLITE_OPEN_READWRITE | (settings.tx.readOnly ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
