@@ -207,7 +207,7 @@ private:
     void run(const QString &sql);
     QString firstValue(const QString &sql);
     std::unique_ptr<Cursor> executeText(const QString &sql);
-    enum class Engine { Other, PostgreSQL, MariaDB, SQLite };
+    enum class Engine { Other, PostgreSQL, MariaDB, SQLite, SqlServer };
     Engine engine() const;
     // Every statement but Exec's passes here first: the guard up, any earlier block ended.
     void prepareGuarded();
@@ -425,6 +425,8 @@ OdbcBackend::Engine OdbcBackend::engine() const
         return Engine::PostgreSQL;
     if (dbms.contains(QLatin1String("MYSQL")) || dbms.contains(QLatin1String("MARIADB")))
         return Engine::MariaDB;
+    if (m_flavor == OdbcFlavor::SqlServer || dbms.contains(QLatin1String("SQL SERVER")))
+        return Engine::SqlServer;
     return Engine::Other;
 }
 
@@ -432,8 +434,8 @@ OdbcBackend::Engine OdbcBackend::engine() const
 // and MariaDB: the session's transactions start read-only and the user's text runs inside a
 // read-only transaction of the layer's own (PostgreSQL: a savepoint made read-only inside a
 // transaction the user began with Exec); SQLite: query_only. Texts that could leave that mode are
-// refused (readonlytext.h). Another engine (SQL Server through FreeTDS, an unknown data source)
-// has only the driver's SQL_ATTR_ACCESS_MODE, which T-SQL has no statement to back.
+// refused (readonlytext.h). SQL Server has no read-only transaction in T-SQL: the text itself must
+// be a query that cannot write. An unknown engine has only the driver's SQL_ATTR_ACCESS_MODE.
 void OdbcBackend::ensureGuard()
 {
     if (!m_guarded || m_guardUp)
@@ -442,6 +444,7 @@ void OdbcBackend::ensureGuard()
     case Engine::PostgreSQL: run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")); break;
     case Engine::MariaDB: run(QStringLiteral("SET SESSION TRANSACTION READ ONLY")); break;
     case Engine::SQLite: run(QStringLiteral("PRAGMA query_only=1")); break;
+    case Engine::SqlServer:
     case Engine::Other: break;
     }
     m_guardUp = true;
@@ -463,6 +466,7 @@ void OdbcBackend::beginReadOnlyBlock(const QString &sql)
     case Engine::PostgreSQL: refusal = postgresReadOnlyRefusal(text); break;
     case Engine::MariaDB: refusal = mariaDbReadOnlyRefusal(text); break;
     case Engine::SQLite: refusal = sqliteReadOnlyRefusal(text); break;
+    case Engine::SqlServer: refusal = sqlServerReadOnlyRefusal(text); break;
     case Engine::Other: break;
     }
     if (!refusal.isEmpty())
@@ -525,6 +529,7 @@ void OdbcBackend::lowerReadOnlyGuard()
     case Engine::PostgreSQL: run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE")); break;
     case Engine::MariaDB: run(QStringLiteral("SET SESSION TRANSACTION READ WRITE")); break;
     case Engine::SQLite: run(QStringLiteral("PRAGMA query_only=0")); break;
+    case Engine::SqlServer:
     case Engine::Other: break;
     }
 }

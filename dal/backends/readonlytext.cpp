@@ -88,6 +88,37 @@ QString sqliteReadOnlyRefusal(const QByteArray &sql)
     });
 }
 
+QString sqlServerReadOnlyRefusal(const QByteArray &sql)
+{
+    // T-SQL needs no semicolon between statements, so a statement may begin at any word: the whole
+    // text must start with a query and hold none of the words that begin or carry a write.
+    return firstRefusal(sql, SqlDialect::TransactSql, [](const QStringList &words) -> QString {
+        static const QStringList reads{QStringLiteral("SELECT"), QStringLiteral("WITH")};
+        static const QStringList forbidden{
+            QStringLiteral("INSERT"),       QStringLiteral("UPDATE"),     QStringLiteral("DELETE"),
+            QStringLiteral("MERGE"),        QStringLiteral("INTO"),       QStringLiteral("EXEC"),
+            QStringLiteral("EXECUTE"),      QStringLiteral("CREATE"),     QStringLiteral("ALTER"),
+            QStringLiteral("DROP"),         QStringLiteral("TRUNCATE"),   QStringLiteral("GRANT"),
+            QStringLiteral("REVOKE"),       QStringLiteral("DENY"),       QStringLiteral("BULK"),
+            QStringLiteral("DBCC"),         QStringLiteral("BACKUP"),     QStringLiteral("RESTORE"),
+            QStringLiteral("KILL"),         QStringLiteral("SHUTDOWN"),   QStringLiteral("RECONFIGURE"),
+            QStringLiteral("BEGIN"),        QStringLiteral("COMMIT"),     QStringLiteral("ROLLBACK"),
+            QStringLiteral("SAVE"),         QStringLiteral("OPENROWSET"), QStringLiteral("OPENQUERY"),
+            QStringLiteral("OPENDATASOURCE"), QStringLiteral("WRITETEXT"), QStringLiteral("UPDATETEXT"),
+            QStringLiteral("SEND"),         QStringLiteral("RECEIVE"),    QStringLiteral("NEXT"),
+            QStringLiteral("ENABLE"),       QStringLiteral("DISABLE"),    QStringLiteral("USE")};
+        if (words.isEmpty())
+            return {};
+        if (!reads.contains(words.first()))
+            return words.first();
+        for (const QString &word : words) {
+            if (forbidden.contains(word))
+                return word;
+        }
+        return {};
+    });
+}
+
 QString readOnlyOpenTransactionText()
 {
     return QCoreApplication::translate("Quillon", "Read only: è aperta una transazione iniziata con Exec. Concludila con Exec (COMMIT o "
