@@ -39,6 +39,21 @@ QString firstRefusal(const QByteArray &sql, SqlDialect dialect, const std::funct
     return {};
 }
 
+// A statement that must begin with one of reads and hold none of forbidden: the word that breaks
+// the rule, or nothing.
+QString readsOnlyWith(const QStringList &words, const QStringList &reads, const QStringList &forbidden)
+{
+    if (words.isEmpty())
+        return {};
+    if (!reads.contains(words.first()))
+        return words.first();
+    for (const QString &word : words) {
+        if (forbidden.contains(word))
+            return word;
+    }
+    return {};
+}
+
 } // namespace
 
 QString postgresReadOnlyRefusal(const QByteArray &sql)
@@ -67,15 +82,7 @@ QString mariaDbReadOnlyRefusal(const QByteArray &sql)
             QStringLiteral("TRANSACTION"), QStringLiteral("TX_READ_ONLY"), QStringLiteral("TRANSACTION_READ_ONLY"),
             QStringLiteral("AUTOCOMMIT"),  QStringLiteral("STATEMENT"),    QStringLiteral("OUTFILE"),
             QStringLiteral("DUMPFILE"),    QStringLiteral("COMPLETION_TYPE")};
-        if (words.isEmpty())
-            return {};
-        if (!reads.contains(words.first()))
-            return words.first();
-        for (const QString &word : words) {
-            if (forbidden.contains(word))
-                return word;
-        }
-        return {};
+        return readsOnlyWith(words, reads, forbidden);
     });
 }
 
@@ -107,15 +114,7 @@ QString sqlServerReadOnlyRefusal(const QByteArray &sql)
             QStringLiteral("OPENDATASOURCE"), QStringLiteral("WRITETEXT"), QStringLiteral("UPDATETEXT"),
             QStringLiteral("SEND"),         QStringLiteral("RECEIVE"),    QStringLiteral("NEXT"),
             QStringLiteral("ENABLE"),       QStringLiteral("DISABLE"),    QStringLiteral("USE")};
-        if (words.isEmpty())
-            return {};
-        if (!reads.contains(words.first()))
-            return words.first();
-        for (const QString &word : words) {
-            if (forbidden.contains(word))
-                return word;
-        }
-        return {};
+        return readsOnlyWith(words, reads, forbidden);
     });
 }
 
