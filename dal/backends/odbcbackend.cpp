@@ -117,6 +117,15 @@ public:
     std::unique_ptr<Cursor> execute(const QString &sql) override;
     qint64 executeBound(const QString &sql, const QList<QVariant> &values) override;
     std::optional<qint64> countBound(const QString &sql, const QList<QVariant> &values) override;
+    std::optional<qint64> countFoundAfterUpdate(const QString &sql, const QList<QVariant> &values) override
+    {
+        // The driver logs in without the found-rows flag and has no attribute for it. A locking
+        // read sees the row as the UPDATE just did (InnoDB's plain reads keep the transaction's
+        // first snapshot, where a row changed meanwhile by another user would still show).
+        if (!isMariaDb())
+            return std::nullopt;
+        return countBound(sql + QStringLiteral(" LOCK IN SHARE MODE"), values);
+    }
     QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                                QList<QVariant> &values) const override
     {
@@ -382,7 +391,7 @@ void OdbcBackend::open(const ConnectionSettings &settings)
                                     || driverName.startsWith(QLatin1String("maodbc"), Qt::CaseInsensitive);
     m_utf8Statements = m_sqliteDriver;
     m_link->ignoreColumnOrigins = m_sqliteDriver;
-    m_link->textOnlyDoubles = m_sqliteDriver;
+    m_link->textOnlyDoubles = m_sqliteDriver || isMariaDb();
     if (m_flavor == OdbcFlavor::Access || m_flavor == OdbcFlavor::SqlServer) {
         m_quoteOpen = QLatin1Char('[');
         m_quoteClose = QLatin1Char(']');
