@@ -134,9 +134,13 @@ public:
         if (m_sqliteDriver && field.kind == FieldKind::Float) {
             // The driver reads and binds a REAL through its own 15-digit text: the rows are compared
             // by that same text, so two values it cannot tell apart match both rows, and the write
-            // is refused instead of reaching the wrong one.
-            values << original;
-            return QStringLiteral("CAST(%1 AS TEXT) = ?").arg(quotedColumn);
+            // is refused instead of reaching the wrong one. A text written by the grid and kept
+            // as typed (123456789.123456789, more digits than SQLite prints) is not that text: it
+            // finds its row as the column's affinity turns it into the very value it stored. That
+            // reaches no row the printed text would not: a value printed in 15 digits or fewer
+            // turns back into a double that prints the same.
+            values << original << original;
+            return QStringLiteral("(CAST(%1 AS TEXT) = ? OR %1 = ?)").arg(quotedColumn);
         }
         // A blob is read as hexadecimal: compared as the bytes it stands for, bound as binary.
         if (m_sqliteDriver && field.kind == FieldKind::Binary && original.typeId() == QMetaType::QString) {
