@@ -685,5 +685,9 @@ Discard the change and continue?</translation>
         <source>Lettura della riga scritta non riuscita.</source>
         <translation>Reading back the written row failed.</translation>
     </message>
+    <message>
+        <source>Il campo %1 contiene il carattere &apos;%2&apos;, che il client %3 legge come separatore di più valori.</source>
+        <translation>The field %1 contains the character &apos;%2&apos;, which the %3 client reads as a separator between several values.</translation>
+    </message>
 </context>
 </TS>

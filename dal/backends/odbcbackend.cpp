@@ -117,6 +117,15 @@ public:
     std::unique_ptr<Cursor> execute(const QString &sql) override;
     qint64 executeBound(const QString &sql, const QList<QVariant> &values) override;
     std::optional<qint64> countBound(const QString &sql, const QList<QVariant> &values) override;
+    std::optional<qint64> countFoundAfterUpdate(const QString &sql, const QList<QVariant> &values) override
+    {
+        // The driver logs in without the found-rows flag and has no attribute for it. A locking
+        // read sees the row as the UPDATE just did (InnoDB's plain reads keep the transaction's
+        // first snapshot, where a row changed meanwhile by another user would still show).
+        if (!isMariaDb())
+            return std::nullopt;
+        return countBound(sql + QStringLiteral(" LOCK IN SHARE MODE"), values);
+    }
     QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                                QList<QVariant> &values) const override
     {
@@ -125,9 +134,13 @@ public:
         if (m_sqliteDriver && field.kind == FieldKind::Float) {
             // The driver reads and binds a REAL through its own 15-digit text: the rows are compared
             // by that same text, so two values it cannot tell apart match both rows, and the write
-            // is refused instead of reaching the wrong one.
-            values << original;
-            return QStringLiteral("CAST(%1 AS TEXT) = ?").arg(quotedColumn);
+            // is refused instead of reaching the wrong one. A text written by the grid and kept
+            // as typed (123456789.123456789, more digits than SQLite prints) is not that text: it
+            // finds its row as the column's affinity turns it into the very value it stored. That
+            // reaches no row the printed text would not: a value printed in 15 digits or fewer
+            // turns back into a double that prints the same.
+            values << original << original;
+            return QStringLiteral("(CAST(%1 AS TEXT) = ? OR %1 = ?)").arg(quotedColumn);
         }
         // A blob is read as hexadecimal: compared as the bytes it stands for, bound as binary.
         if (m_sqliteDriver && field.kind == FieldKind::Binary && original.typeId() == QMetaType::QString) {
@@ -382,7 +395,7 @@ void OdbcBackend::open(const ConnectionSettings &settings)
                                     || driverName.startsWith(QLatin1String("maodbc"), Qt::CaseInsensitive);
     m_utf8Statements = m_sqliteDriver;
     m_link->ignoreColumnOrigins = m_sqliteDriver;
-    m_link->textOnlyDoubles = m_sqliteDriver;
+    m_link->textOnlyDoubles = m_sqliteDriver || isMariaDb();
     if (m_flavor == OdbcFlavor::Access || m_flavor == OdbcFlavor::SqlServer) {
         m_quoteOpen = QLatin1Char('[');
         m_quoteClose = QLatin1Char(']');

@@ -1,6 +1,7 @@
 #include "dal/backends/postgresbackend.h"
 
 #include "dal/backends/blockstream.h"
+#include "dal/backends/connectionfields.h"
 #include "dal/backends/postgressession.h"
 #include "dal/backends/postgresstream.h"
 #include "dal/backends/postgrestypes.h"
@@ -175,6 +176,10 @@ void PostgresBackend::open(const ConnectionSettings &settings)
     m_session.api = &pq::api(m_libraryName);
 
     const ParamList &params = settings.params;
+    // libpq takes "a,b" in host and port as a list and tries each server in turn: a field must
+    // reach one server, the one it names.
+    for (const char *param : {"Server", "Port"})
+        refuseListSeparator(params, QLatin1String(param), QLatin1Char(','), QStringLiteral("PostgreSQL"));
     const QString password = params.value(QStringLiteral("Password"));
     // Each field is one keyword's value and nothing else: expand_dbname stays off, so not even the
     // database name is read as a connection string.

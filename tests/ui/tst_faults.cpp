@@ -919,6 +919,18 @@ void FaultsTest::unsafeFieldValuesAreRefusedBeforeConnecting_data()
         << Fields{{"edtPGServer", pg.value("Server")}, {"edtPGPort", pg.value("Port")}, {"edtPGDatabase", pg.value("Database")},
                   {"edtPGUser", pg.value("User_Name")}, {"edtPGPassword", pg.value("Password") + QChar(0) + "tail"}}
         << nulRefused.arg("Password");
+    // libpq reads a comma in host or port as a list of servers and would try each in turn.
+    const QString listRefused = QStringLiteral("Il campo %1 contiene il carattere ',', che il client PostgreSQL legge come separatore di più valori.");
+    QTest::newRow("PostgreSQL server list")
+        << "TabSheetPG"
+        << Fields{{"edtPGServer", pg.value("Server") + "," + pg.value("Server")}, {"edtPGPort", pg.value("Port")},
+                  {"edtPGDatabase", pg.value("Database")}, {"edtPGUser", pg.value("User_Name")}, {"edtPGPassword", pg.value("Password")}}
+        << listRefused.arg("Server");
+    QTest::newRow("PostgreSQL port list")
+        << "TabSheetPG"
+        << Fields{{"edtPGServer", pg.value("Server")}, {"edtPGPort", QStringLiteral("%1,%2").arg(testservers::closedPort()).arg(pg.value("Port"))},
+                  {"edtPGDatabase", pg.value("Database")}, {"edtPGUser", pg.value("User_Name")}, {"edtPGPassword", pg.value("Password")}}
+        << listRefused.arg("Porta");
     QTest::newRow("MariaDB user with NUL")
         << "TabSheetMySQL"
         << Fields{{"edtMySQLServer", my.value("Server")}, {"edtMySQLPort", my.value("Port")},
