@@ -20,14 +20,27 @@ const int Rows = [] {
     return ok && rows > 0 ? rows : 1000000;
 }();
 
-QString query(const QString &driverId)
+QString query(const QString &kindDriverId)
 {
+    // The ODBC data source of the benchmark is the PostgreSQL test server.
+    const QString driverId = kindDriverId == QLatin1String("ODBC") ? QStringLiteral("PG") : kindDriverId;
     if (driverId == QLatin1String("PG"))
         // generate_series over bigint: g * 7919 passes the 32-bit range after 271,183 rows.
         return QStringLiteral("SELECT g AS id, 'nome_' || (g % 997) AS nome, 'codice-' || (g * 7919 % 1000003) AS codice, "
                               "(g * 37 % 100000) / 100.0 AS importo, TIMESTAMP '2024-01-01' + g * INTERVAL '1 second' AS quando, "
                               "CASE WHEN g % 5 = 0 THEN NULL ELSE 'Città via Garibaldi ' || (g % 300) END AS luogo "
                               "FROM generate_series(1::bigint, %1) AS g").arg(Rows);
+    if (driverId == QLatin1String("IB"))
+        // A recursive query stops at a depth of 1024 on Firebird: the numbers are the digits of ten
+        // rows joined six times.
+        return QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT n + 1 FROM d WHERE n < 9), "
+                              "s(g) AS (SELECT 1 + a.n + 10 * b.n + 100 * c.n + 1000 * e.n + 10000 * f.n + 100000 * h.n "
+                              "FROM d a, d b, d c, d e, d f, d h) "
+                              "SELECT g AS id, 'nome_' || MOD(g, 997) AS nome, 'codice-' || MOD(g * 7919, 1000003) AS codice, "
+                              "MOD(g * 37, 100000) / 100.0 AS importo, DATEADD(g SECOND TO TIMESTAMP '2024-01-01 00:00:00') AS quando, "
+                              "CASE WHEN MOD(g, 5) = 0 THEN NULL ELSE 'Città via Garibaldi ' || MOD(g, 300) END AS luogo "
+                              "FROM s WHERE g <= %1")
+            .arg(Rows);
     if (driverId == QLatin1String("MySQL"))
         return QStringLiteral("SELECT seq AS id, CONCAT('nome_', seq % 997) AS nome, CONCAT('codice-', seq * 7919 % 1000003) AS codice, "
                               "(seq * 37 % 100000) / 100.0 AS importo, TIMESTAMP '2024-01-01 00:00:00' + INTERVAL seq SECOND AS quando, "
@@ -87,7 +100,9 @@ void runKind(const QString &name, QTemporaryDir &dir)
         options = {QStringLiteral("-At"), QStringLiteral("-F"), QStringLiteral("\t"), QStringLiteral("-v"), QStringLiteral("FETCH_COUNT=1000")};
     else if (k.driverId == QLatin1String("MySQL"))
         options = {QStringLiteral("--batch"), QStringLiteral("--quick")};
-    else
+    else if (k.driverId == QLatin1String("ODBC"))
+        options = {QStringLiteral("-b"), QStringLiteral("-x0x09")};
+    else if (k.driverId == QLatin1String("SQLite"))
         options = {QStringLiteral("-tabs")};
     const QString clientFile = dir.filePath(name + QStringLiteral("-client.txt"));
     const ClientRun client = runClient(k, clientCommand(k, options), sql, clientFile, dir.path());

@@ -62,6 +62,27 @@ inline Kind kind(const QString &name, const QString &sqliteFile)
         return {name, QStringLiteral("PG"), serverParams("PG", QStringLiteral("55432"))};
     if (name == QLatin1String("MySQL"))
         return {name, QStringLiteral("MySQL"), serverParams("MY", QStringLiteral("53306"))};
+    if (name == QLatin1String("IB")) {
+        // The Firebird test server on loopback, as "host/port:file".
+        const dal::ParamList server = serverParams("FB", QStringLiteral("53050"));
+        const QString services = qEnvironmentVariable("QUILLON_SERVICES_DIR", QStringLiteral("/var/tmp/quillon-services"));
+        dal::ParamList p;
+        p.add(QStringLiteral("Database"), server.value(QStringLiteral("Server")) + QLatin1Char('/')
+                                              + server.value(QStringLiteral("Port")) + QLatin1Char(':')
+                                              + qEnvironmentVariable("QUILLON_TEST_FB_DB", services + QStringLiteral("/fb/data/quillon.fdb")));
+        p.add(QStringLiteral("User_Name"), qEnvironmentVariable("QUILLON_TEST_FB_USER", QStringLiteral("QUILLON")));
+        p.add(QStringLiteral("Password"), server.value(QStringLiteral("Password")));
+        return {name, QStringLiteral("IB"), p};
+    }
+    if (name == QLatin1String("ODBC")) {
+        // The PostgreSQL test server through psqlodbc's data source of scripts/odbc-sources.sh.
+        const dal::ParamList server = serverParams("PG", QStringLiteral("55432"));
+        dal::ParamList p;
+        p.add(QStringLiteral("DataSource"), qEnvironmentVariable("QUILLON_BENCH_ODBC_DSN", QStringLiteral("beta_pg")));
+        p.add(QStringLiteral("User_Name"), server.value(QStringLiteral("User_Name")));
+        p.add(QStringLiteral("Password"), server.value(QStringLiteral("Password")));
+        return {name, QStringLiteral("ODBC"), p};
+    }
     dal::ParamList p;
     p.add(QStringLiteral("Database"), sqliteFile);
     return {name, QStringLiteral("SQLite"), p};
@@ -99,6 +120,13 @@ inline QStringList clientCommand(const Kind &k, const QStringList &extra = {})
                            k.params.value(QStringLiteral("User_Name")),
                            QStringLiteral("-p") + k.params.value(QStringLiteral("Password")),
                            k.params.value(QStringLiteral("Database"))} + extra;
+    if (k.driverId == QLatin1String("IB"))
+        return QStringList{QStringLiteral("isql-fb"), QStringLiteral("-q"), QStringLiteral("-user"),
+                           k.params.value(QStringLiteral("User_Name")), QStringLiteral("-password"),
+                           k.params.value(QStringLiteral("Password"))} + extra + QStringList{k.params.value(QStringLiteral("Database"))};
+    if (k.driverId == QLatin1String("ODBC"))
+        return QStringList{QStringLiteral("isql"), k.params.value(QStringLiteral("DataSource")),
+                           k.params.value(QStringLiteral("User_Name")), k.params.value(QStringLiteral("Password"))} + extra;
     return QStringList{QStringLiteral("sqlite3")} + extra + QStringList{k.params.value(QStringLiteral("Database"))};
 }
 

@@ -109,6 +109,12 @@ public:
     // Aria, MEMORY) and a write of several rows could not be taken back; std::nullopt where every
     // table rolls back, and the write's own count is enough.
     virtual std::optional<qint64> countBound(const QString &sql, const QList<QVariant> &values);
+    // Where an UPDATE counts the rows it changed, not the rows it found (MariaDB's servers unless
+    // the client asks for found rows at login, which its ODBC driver does not), a row that already
+    // held every value written counts 0. Then the update's count of the rows holding its
+    // originals (buildCount) is asked again after the write, reading the rows as they are now, not
+    // as the transaction first saw them; std::nullopt where the write's own count is of rows found.
+    virtual std::optional<qint64> countFoundAfterUpdate(const QString &, const QList<QVariant> &) { return std::nullopt; }
     // Ends an UPDATE or DELETE of the update path so that it cannot touch more than one row, where
     // the engine has such a clause; empty elsewhere.
     virtual QString oneRowLimit() const { return {}; }

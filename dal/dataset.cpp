@@ -436,7 +436,16 @@ std::optional<QStringList> DataSet::writeRow(std::function<RowWrite(Backend &)> 
                                 throw notOneRow(*matching);
                         }
                     }
-                    const qint64 affected = backend.executeBound(write.statement.sql, write.statement.values);
+                    qint64 affected = backend.executeBound(write.statement.sql, write.statement.values);
+                    if (affected == 0 && write.update) {
+                        // Typed again as it was ('1.50' for 1.5), the values change nothing, and
+                        // some servers count only changed rows: the row is there if its originals
+                        // still find it now.
+                        const std::optional<qint64> found =
+                            backend.countFoundAfterUpdate(write.matching.sql, write.matching.values);
+                        if (found)
+                            affected = *found;
+                    }
                     if (affected == 0)
                         throw rowNotFound();
                     if (affected > 1)
@@ -545,7 +554,7 @@ void DataSet::updateRow(qsizetype row, const QList<QVariant> &given)
         const Quote quote = [&backend](const QString &name) { return backend.quoteIdentifier(name); };
         const QString table = tableReference(target, quote);
         const SameValue same = sameValueOn(backend);
-        RowWrite write{buildUpdate(table, fields, original, values, writeAll, quote, same, backend.oneRowLimit()), {}, {}};
+        RowWrite write{buildUpdate(table, fields, original, values, writeAll, quote, same, backend.oneRowLimit()), {}, {}, true};
         if (!write.statement.sql.isEmpty()) {
             write.matching = buildCount(table, fields, original, quote, same);
             expressions->clear();  // built again when a lost connection is opened again

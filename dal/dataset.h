@@ -141,6 +141,7 @@ private:
         BoundStatement statement;
         BoundStatement matching;
         BoundStatement stored;  // asks the written row back (buildStoredTexts); empty: not needed
+        bool update = false;
     };
     // The stored texts the write's stored statement read, where it found the row.
     std::optional<QStringList> writeRow(std::function<RowWrite(Backend &)> build);

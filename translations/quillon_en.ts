@@ -689,5 +689,9 @@ Discard the change and continue?</translation>
         <source>Righe lette: %1</source>
         <translation>Rows fetched: %1</translation>
     </message>
+    <message>
+        <source>Il campo %1 contiene il carattere &apos;%2&apos;, che il client %3 legge come separatore di più valori.</source>
+        <translation>The field %1 contains the character &apos;%2&apos;, which the %3 client reads as a separator between several values.</translation>
+    </message>
 </context>
 </TS>

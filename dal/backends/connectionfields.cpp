@@ -39,6 +39,14 @@ void refuseCharacter(const ParamList &params, const QString &param, QChar charac
                           .arg(fieldLabel(param), QString(character), driver));
 }
 
+void refuseListSeparator(const ParamList &params, const QString &param, QChar character, const QString &client)
+{
+    if (params.value(param).contains(character))
+        throw DbError(DbError::Kind::Connection,
+                      QCoreApplication::translate("Quillon", "Il campo %1 contiene il carattere '%2', che il client %3 legge come separatore di più valori.")
+                          .arg(fieldLabel(param), QString(character), client));
+}
+
 void refuseLongerThan(const ParamList &params, const QString &param, qsizetype units, const QString &driver)
 {
     if (params.value(param).size() > units)

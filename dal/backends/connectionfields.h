@@ -18,6 +18,9 @@ QString fieldLabel(const QString &param);
 void refuseNulCharacters(const ParamList &params);
 // A character the driver's own syntax reads as the end of the value.
 void refuseCharacter(const ParamList &params, const QString &param, QChar character, const QString &driver);
+// A character the client library reads as a separator of several values (libpq's ',' between
+// hosts and ports, which makes it try each listed server in turn).
+void refuseListSeparator(const ParamList &params, const QString &param, QChar character, const QString &client);
 // More UTF-16 code units than the driver passes on; it would drop the rest without a word.
 void refuseLongerThan(const ParamList &params, const QString &param, qsizetype units, const QString &driver);
 

@@ -8,6 +8,7 @@
 #include "dal/backends/mariadbtypes.h"
 #include "dal/backends/readonlytext.h"
 #include "dal/backends/servermessage.h"
+#include "dal/backends/statementlink.h"
 #include "dal/backends/sqltext.h"
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
@@ -23,8 +24,6 @@
 #include <optional>
 #include <thread>
 #include <utility>
-
-#include <sys/socket.h>
 
 namespace dal {
 
@@ -84,22 +83,13 @@ MYSQL *openLink(const my::Api &api, const Endpoint &endpoint, unsigned long flag
     return mysql;
 }
 
-// What a cancel needs of the connection, shared with the threads that carry it out: they may
-// outlive the statement, the link and the backend.
-struct KillTarget
-{
-    std::mutex mutex;
-    int socket = -1;          // the link's socket while it is open
-    quint64 statement = 0;    // counts the statements begun on the link
-};
-
 // Stops the statement from outside, on a thread of its own: KILL QUERY needs a second connection,
 // and a server that has stopped answering holds that connection's login until its timeout. When the
 // server cannot be asked, the link's socket is shut down, so that the read the statement waits in
 // returns at once; the server is then asked, as soon as it answers again, to end that connection,
 // so that the statement does not go on running there for nobody.
 void killOnItsOwnThread(const my::Api *api, Endpoint endpoint, unsigned long threadId,
-                        std::shared_ptr<KillTarget> target, quint64 statement)
+                        std::shared_ptr<StatementLink> target, quint64 statement)
 {
     std::thread([api, endpoint = std::move(endpoint), threadId, target = std::move(target), statement]() mutable {
         endpoint.database.clear();
@@ -110,13 +100,10 @@ void killOnItsOwnThread(const my::Api *api, Endpoint endpoint, unsigned long thr
             MYSQL *killer = openLink(*api, endpoint, 0, &error);
             if (!killer)
                 return false;
-            if (onlyThatStatement) {
-                // A statement that ended while the login was under way must not let the next one be hit.
-                std::lock_guard guard(target->mutex);
-                if (target->statement != statement) {
-                    api->close(killer);
-                    return true;
-                }
+            // A statement that ended while the login was under way must not let the next one be hit.
+            if (onlyThatStatement && target->statement() != statement) {
+                api->close(killer);
+                return true;
             }
             const QByteArray sql = QByteArray(what) + ' ' + QByteArray::number(qulonglong(threadId));
             const bool done = api->realQuery(killer, sql.constData(), static_cast<unsigned long>(sql.size())) == 0
@@ -126,12 +113,9 @@ void killOnItsOwnThread(const my::Api *api, Endpoint endpoint, unsigned long thr
         };
         if (kill("KILL QUERY", true))
             return;
-        {
-            std::lock_guard guard(target->mutex);
-            if (target->statement != statement || target->socket < 0)
-                return;  // over already, or the link is closed
-            ::shutdown(target->socket, SHUT_RDWR);
-        }
+        if (target->statement() != statement)
+            return;  // over already
+        target->shutDownIfStillRunning(statement);
         for (int attempt = 0; attempt < 60; ++attempt) {
             if (kill("KILL CONNECTION", false))
                 return;
@@ -234,7 +218,7 @@ private:
     std::mutex m_cancelLock;
     Endpoint m_endpoint;
     unsigned long m_threadId = 0;
-    std::shared_ptr<KillTarget> m_killTarget;
+    std::shared_ptr<StatementLink> m_killTarget;
     bool m_settingPending = false;  // the session setting sent at open still owes its reply
 };
 
@@ -276,8 +260,8 @@ void MariaDbBackend::open(const ConnectionSettings &settings)
     std::lock_guard guard(m_cancelLock);
     m_endpoint = endpoint;
     m_threadId = api().threadId(mysql);
-    m_killTarget = std::make_shared<KillTarget>();
-    m_killTarget->socket = int(api().socket(mysql));
+    m_killTarget = std::make_shared<StatementLink>();
+    m_killTarget->attach(int(api().socket(mysql)));
 }
 
 void MariaDbBackend::close()
@@ -289,10 +273,8 @@ void MariaDbBackend::close()
         std::lock_guard guard(m_cancelLock);
         m_threadId = 0;
         m_endpoint = Endpoint();
-        if (m_killTarget) {
-            std::lock_guard targetGuard(m_killTarget->mutex);
-            m_killTarget->socket = -1;  // the number may soon name another file
-        }
+        if (m_killTarget)
+            m_killTarget->detach();  // the number may soon name another file
         m_killTarget.reset();
     }
     api().close(m_session.mysql);
@@ -335,10 +317,8 @@ void MariaDbBackend::takeConnection()
     m_slot.release();
     {
         std::lock_guard guard(m_cancelLock);
-        if (m_killTarget) {
-            std::lock_guard targetGuard(m_killTarget->mutex);
-            ++m_killTarget->statement;
-        }
+        if (m_killTarget)
+            m_killTarget->beginStatement();
     }
     finishSetting();
 }
@@ -349,11 +329,7 @@ void MariaDbBackend::cancel()
     std::lock_guard guard(m_cancelLock);
     if (!m_threadId || !m_killTarget)
         return;
-    quint64 statement = 0;
-    {
-        std::lock_guard targetGuard(m_killTarget->mutex);
-        statement = m_killTarget->statement;
-    }
+    const quint64 statement = m_killTarget->statement();
     killOnItsOwnThread(m_session.api, m_endpoint, m_threadId, m_killTarget, statement);
 }
 

@@ -117,6 +117,15 @@ public:
     std::unique_ptr<Cursor> execute(const QString &sql) override;
     qint64 executeBound(const QString &sql, const QList<QVariant> &values) override;
     std::optional<qint64> countBound(const QString &sql, const QList<QVariant> &values) override;
+    std::optional<qint64> countFoundAfterUpdate(const QString &sql, const QList<QVariant> &values) override
+    {
+        // The driver logs in without the found-rows flag and has no attribute for it. A locking
+        // read sees the row as the UPDATE just did (InnoDB's plain reads keep the transaction's
+        // first snapshot, where a row changed meanwhile by another user would still show).
+        if (!isMariaDb())
+            return std::nullopt;
+        return countBound(sql + QStringLiteral(" LOCK IN SHARE MODE"), values);
+    }
     QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                                QList<QVariant> &values) const override
     {
@@ -125,9 +134,13 @@ public:
         if (m_sqliteDriver && field.kind == FieldKind::Float) {
             // The driver reads and binds a REAL through its own 15-digit text: the rows are compared
             // by that same text, so two values it cannot tell apart match both rows, and the write
-            // is refused instead of reaching the wrong one.
-            values << original;
-            return QStringLiteral("CAST(%1 AS TEXT) = ?").arg(quotedColumn);
+            // is refused instead of reaching the wrong one. A text written by the grid and kept
+            // as typed (123456789.123456789, more digits than SQLite prints) is not that text: it
+            // finds its row as the column's affinity turns it into the very value it stored. That
+            // reaches no row the printed text would not: a value printed in 15 digits or fewer
+            // turns back into a double that prints the same.
+            values << original << original;
+            return QStringLiteral("(CAST(%1 AS TEXT) = ? OR %1 = ?)").arg(quotedColumn);
         }
         // A blob is read as hexadecimal: compared as the bytes it stands for, bound as binary.
         if (m_sqliteDriver && field.kind == FieldKind::Binary && original.typeId() == QMetaType::QString) {
@@ -207,7 +220,7 @@ private:
     void run(const QString &sql);
     QString firstValue(const QString &sql);
     std::unique_ptr<Cursor> executeText(const QString &sql);
-    enum class Engine { Other, PostgreSQL, MariaDB, SQLite };
+    enum class Engine { Other, PostgreSQL, MariaDB, SQLite, SqlServer };
     Engine engine() const;
     // Every statement but Exec's passes here first: the guard up, any earlier block ended.
     void prepareGuarded();
@@ -382,7 +395,7 @@ void OdbcBackend::open(const ConnectionSettings &settings)
                                     || driverName.startsWith(QLatin1String("maodbc"), Qt::CaseInsensitive);
     m_utf8Statements = m_sqliteDriver;
     m_link->ignoreColumnOrigins = m_sqliteDriver;
-    m_link->textOnlyDoubles = m_sqliteDriver;
+    m_link->textOnlyDoubles = m_sqliteDriver || isMariaDb();
     if (m_flavor == OdbcFlavor::Access || m_flavor == OdbcFlavor::SqlServer) {
         m_quoteOpen = QLatin1Char('[');
         m_quoteClose = QLatin1Char(']');
@@ -425,6 +438,8 @@ OdbcBackend::Engine OdbcBackend::engine() const
         return Engine::PostgreSQL;
     if (dbms.contains(QLatin1String("MYSQL")) || dbms.contains(QLatin1String("MARIADB")))
         return Engine::MariaDB;
+    if (m_flavor == OdbcFlavor::SqlServer || dbms.contains(QLatin1String("SQL SERVER")))
+        return Engine::SqlServer;
     return Engine::Other;
 }
 
@@ -432,8 +447,8 @@ OdbcBackend::Engine OdbcBackend::engine() const
 // and MariaDB: the session's transactions start read-only and the user's text runs inside a
 // read-only transaction of the layer's own (PostgreSQL: a savepoint made read-only inside a
 // transaction the user began with Exec); SQLite: query_only. Texts that could leave that mode are
-// refused (readonlytext.h). Another engine (SQL Server through FreeTDS, an unknown data source)
-// has only the driver's SQL_ATTR_ACCESS_MODE, which T-SQL has no statement to back.
+// refused (readonlytext.h). SQL Server has no read-only transaction in T-SQL: the text itself must
+// be a query that cannot write. An unknown engine has only the driver's SQL_ATTR_ACCESS_MODE.
 void OdbcBackend::ensureGuard()
 {
     if (!m_guarded || m_guardUp)
@@ -442,6 +457,7 @@ void OdbcBackend::ensureGuard()
     case Engine::PostgreSQL: run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")); break;
     case Engine::MariaDB: run(QStringLiteral("SET SESSION TRANSACTION READ ONLY")); break;
     case Engine::SQLite: run(QStringLiteral("PRAGMA query_only=1")); break;
+    case Engine::SqlServer:
     case Engine::Other: break;
     }
     m_guardUp = true;
@@ -463,6 +479,7 @@ void OdbcBackend::beginReadOnlyBlock(const QString &sql)
     case Engine::PostgreSQL: refusal = postgresReadOnlyRefusal(text); break;
     case Engine::MariaDB: refusal = mariaDbReadOnlyRefusal(text); break;
     case Engine::SQLite: refusal = sqliteReadOnlyRefusal(text); break;
+    case Engine::SqlServer: refusal = sqlServerReadOnlyRefusal(text); break;
     case Engine::Other: break;
     }
     if (!refusal.isEmpty())
@@ -525,6 +542,7 @@ void OdbcBackend::lowerReadOnlyGuard()
     case Engine::PostgreSQL: run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE")); break;
     case Engine::MariaDB: run(QStringLiteral("SET SESSION TRANSACTION READ WRITE")); break;
     case Engine::SQLite: run(QStringLiteral("PRAGMA query_only=0")); break;
+    case Engine::SqlServer:
     case Engine::Other: break;
     }
 }

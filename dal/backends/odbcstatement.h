@@ -29,8 +29,11 @@ struct Link
     // The driver's base column names cannot be believed (sqliteodbc gives the alias), so results
     // report no origins and the statement text decides.
     bool ignoreColumnOrigins = false;
+    // Doubles are read as the driver's text of them, not as binary doubles printed by the layer.
     // sqliteodbc keeps every value as SQLite's text of it, where a REAL has 15 digits: read as a
-    // double it is only that text converted, so its text is read as it is.
+    // double it is only that text converted. MariaDB Connector/ODBC passes on the server's own text
+    // (0.0000001 where a shortest printing gives 1e-07), which is the text the update path
+    // compares a DOUBLE by (CONCAT), so a row read is found again.
     bool textOnlyDoubles = false;
     // The driver reports some text lengths short (see readValue): the terminator it writes decides.
     bool lengthsFromTerminator = false;

@@ -1,12 +1,14 @@
 #include "dal/backends/postgresbackend.h"
 
 #include "dal/backends/blockstream.h"
+#include "dal/backends/connectionfields.h"
 #include "dal/backends/postgressession.h"
 #include "dal/backends/postgresstream.h"
 #include "dal/backends/postgrestypes.h"
 #include "dal/backends/readonlytext.h"
 #include "dal/backends/servermessage.h"
 #include "dal/backends/sqltext.h"
+#include "dal/backends/statementlink.h"
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
 
@@ -14,6 +16,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+
+#include <atomic>
+#include <chrono>
 
 #include <cstdlib>
 #include <functional>
@@ -162,6 +167,7 @@ private:
     std::mutex m_cancelLock;
     // Shared with any cancel request still under way, which may outlive the connection.
     std::shared_ptr<PGcancel> m_cancel;
+    std::shared_ptr<StatementLink> m_link = std::make_shared<StatementLink>();
 };
 
 void PostgresBackend::open(const ConnectionSettings &settings)
@@ -170,6 +176,10 @@ void PostgresBackend::open(const ConnectionSettings &settings)
     m_session.api = &pq::api(m_libraryName);
 
     const ParamList &params = settings.params;
+    // libpq takes "a,b" in host and port as a list and tries each server in turn: a field must
+    // reach one server, the one it names.
+    for (const char *param : {"Server", "Port"})
+        refuseListSeparator(params, QLatin1String(param), QLatin1Char(','), QStringLiteral("PostgreSQL"));
     const QString password = params.value(QStringLiteral("Password"));
     // Each field is one keyword's value and nothing else: expand_dbname stays off, so not even the
     // database name is read as a connection string.
@@ -239,6 +249,7 @@ void PostgresBackend::open(const ConnectionSettings &settings)
         if (cancel)
             api->freeCancel(cancel);
     });
+    m_link->attach(pq().socket(conn));
 }
 
 // Dates must come as ISO text. The server reports its DateStyle at login and after every change, so
@@ -264,6 +275,7 @@ void PostgresBackend::close()
         std::lock_guard guard(m_cancelLock);
         m_cancel.reset();
     }
+    m_link->detach();
     pq().finish(m_session.conn);
     m_session.conn = nullptr;
 }
@@ -284,6 +296,7 @@ void PostgresBackend::takeConnection()
     if (!m_session.conn)
         throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Connessione non aperta."));
     m_slot.release();
+    m_link->beginStatement();
 }
 
 void PostgresBackend::cancel()
@@ -298,9 +311,20 @@ void PostgresBackend::cancel()
     }
     if (!request)
         return;
-    std::thread([api = m_session.api, request] {
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    std::thread([api = m_session.api, request, answered] {
         char error[256];
         api->cancel(request.get(), error, int(sizeof error));
+        *answered = true;
+    }).detach();
+    // A server that has not taken the request within two seconds is not answering at all: the
+    // statement's socket is shut down so that its read returns now. The request stays on its way
+    // and ends the statement on the server when it answers again.
+    std::thread([link = m_link, statement = m_link->statement(), answered] {
+        for (int waited = 0; waited < 20 && !*answered; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!*answered)
+            link->shutDownIfStillRunning(statement);
     }).detach();
 }
 

@@ -48,6 +48,7 @@ static std::unique_ptr<Api> load(const QString &libraryName)
     library.resolve(fns->getCancel, "PQgetCancel");
     library.resolve(fns->freeCancel, "PQfreeCancel");
     library.resolve(fns->cancel, "PQcancel");
+    library.resolve(fns->socket, "PQsocket");
     return fns;
 }
 

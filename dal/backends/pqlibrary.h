@@ -43,6 +43,7 @@ struct Api
     decltype(&::PQgetCancel) getCancel;
     decltype(&::PQfreeCancel) freeCancel;
     decltype(&::PQcancel) cancel;
+    decltype(&::PQsocket) socket;
 };
 
 // The soname the PostgreSQL backend loads unless told otherwise.

@@ -39,6 +39,21 @@ QString firstRefusal(const QByteArray &sql, SqlDialect dialect, const std::funct
     return {};
 }
 
+// A statement that must begin with one of reads and hold none of forbidden: the word that breaks
+// the rule, or nothing.
+QString readsOnlyWith(const QStringList &words, const QStringList &reads, const QStringList &forbidden)
+{
+    if (words.isEmpty())
+        return {};
+    if (!reads.contains(words.first()))
+        return words.first();
+    for (const QString &word : words) {
+        if (forbidden.contains(word))
+            return word;
+    }
+    return {};
+}
+
 } // namespace
 
 QString postgresReadOnlyRefusal(const QByteArray &sql)
@@ -67,15 +82,7 @@ QString mariaDbReadOnlyRefusal(const QByteArray &sql)
             QStringLiteral("TRANSACTION"), QStringLiteral("TX_READ_ONLY"), QStringLiteral("TRANSACTION_READ_ONLY"),
             QStringLiteral("AUTOCOMMIT"),  QStringLiteral("STATEMENT"),    QStringLiteral("OUTFILE"),
             QStringLiteral("DUMPFILE"),    QStringLiteral("COMPLETION_TYPE")};
-        if (words.isEmpty())
-            return {};
-        if (!reads.contains(words.first()))
-            return words.first();
-        for (const QString &word : words) {
-            if (forbidden.contains(word))
-                return word;
-        }
-        return {};
+        return readsOnlyWith(words, reads, forbidden);
     });
 }
 
@@ -85,6 +92,29 @@ QString sqliteReadOnlyRefusal(const QByteArray &sql)
     // without dollar quotes; reading $ as a quote only makes the text look shorter, never hides a word.
     return firstRefusal(sql, SqlDialect::MySQL, [](const QStringList &words) -> QString {
         return words.contains(QStringLiteral("QUERY_ONLY")) ? QStringLiteral("PRAGMA query_only") : QString();
+    });
+}
+
+QString sqlServerReadOnlyRefusal(const QByteArray &sql)
+{
+    // T-SQL needs no semicolon between statements, so a statement may begin at any word: the whole
+    // text must start with a query and hold none of the words that begin or carry a write.
+    return firstRefusal(sql, SqlDialect::TransactSql, [](const QStringList &words) -> QString {
+        static const QStringList reads{QStringLiteral("SELECT"), QStringLiteral("WITH")};
+        static const QStringList forbidden{
+            QStringLiteral("INSERT"),       QStringLiteral("UPDATE"),     QStringLiteral("DELETE"),
+            QStringLiteral("MERGE"),        QStringLiteral("INTO"),       QStringLiteral("EXEC"),
+            QStringLiteral("EXECUTE"),      QStringLiteral("CREATE"),     QStringLiteral("ALTER"),
+            QStringLiteral("DROP"),         QStringLiteral("TRUNCATE"),   QStringLiteral("GRANT"),
+            QStringLiteral("REVOKE"),       QStringLiteral("DENY"),       QStringLiteral("BULK"),
+            QStringLiteral("DBCC"),         QStringLiteral("BACKUP"),     QStringLiteral("RESTORE"),
+            QStringLiteral("KILL"),         QStringLiteral("SHUTDOWN"),   QStringLiteral("RECONFIGURE"),
+            QStringLiteral("BEGIN"),        QStringLiteral("COMMIT"),     QStringLiteral("ROLLBACK"),
+            QStringLiteral("SAVE"),         QStringLiteral("OPENROWSET"), QStringLiteral("OPENQUERY"),
+            QStringLiteral("OPENDATASOURCE"), QStringLiteral("WRITETEXT"), QStringLiteral("UPDATETEXT"),
+            QStringLiteral("SEND"),         QStringLiteral("RECEIVE"),    QStringLiteral("NEXT"),
+            QStringLiteral("ENABLE"),       QStringLiteral("DISABLE"),    QStringLiteral("USE")};
+        return readsOnlyWith(words, reads, forbidden);
     });
 }
 

@@ -23,6 +23,12 @@ QString mariaDbReadOnlyRefusal(const QByteArray &sql);
 // SQLite through ODBC, where no authorizer can keep the text from switching query_only off.
 QString sqliteReadOnlyRefusal(const QByteArray &sql);
 
+// SQL Server, which has no read-only transaction: one query (SELECT or WITH) and none of the words
+// that write, run other code (EXEC), open a transaction, reach another server (OPENROWSET,
+// OPENQUERY) or move a sequence (NEXT VALUE FOR). A word of a name may be refused with them; the
+// name in [brackets] passes.
+QString sqlServerReadOnlyRefusal(const QByteArray &sql);
+
 // The refusal of Open while a transaction the user began with Exec is still open, on a kind where
 // a read-only transaction cannot be started inside it.
 QString readOnlyOpenTransactionText();

@@ -105,10 +105,11 @@ bool isIdentifierChar(char c)
            || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// The index just past a quoted run that opens at i, or -1 when it never closes.
+// The index just past a quoted run that opens at i, or -1 when it never closes. A doubled closing
+// character stays inside; T-SQL's [name] closes with the other bracket.
 qsizetype skipQuoted(const QByteArray &sql, qsizetype i, bool backslashEscapes)
 {
-    const char quote = sql.at(i);
+    const char quote = sql.at(i) == '[' ? ']' : sql.at(i);
     for (qsizetype j = i + 1; j < sql.size(); ++j) {
         const char c = sql.at(j);
         if (backslashEscapes && c == '\\') {
@@ -140,21 +141,27 @@ qsizetype skipDollarQuoted(const QByteArray &sql, qsizetype i)
     return close < 0 ? kUnclosed : close + tag.size();
 }
 
-// The index just past a comment that opens at i, or -1 when none opens there. PostgreSQL nests
-// block comments and needs no blank after "--"; MySQL ends a block at the first "*/" and also
-// reads '#' as a line comment.
-qsizetype skipComment(const QByteArray &sql, qsizetype i, bool pg)
+// The index just past a comment that opens at i, or -1 when none opens there. PostgreSQL and T-SQL
+// nest block comments and need no blank after "--"; MySQL ends a block at the first "*/" and also
+// reads '#' as a line comment (in T-SQL '#' begins a temporary table's name).
+qsizetype skipComment(const QByteArray &sql, qsizetype i, SqlDialect dialect)
 {
+    const bool mysql = dialect == SqlDialect::MySQL;
     const qsizetype n = sql.size();
     const char c = sql.at(i);
     const char next = i + 1 < n ? sql.at(i + 1) : '\0';
     const bool lineComment = (c == '-' && next == '-'
-                              && (pg || i + 2 >= n || sql.at(i + 2) == ' ' || sql.at(i + 2) == '\t'
+                              && (!mysql || i + 2 >= n || sql.at(i + 2) == ' ' || sql.at(i + 2) == '\t'
                                   || sql.at(i + 2) == '\n' || sql.at(i + 2) == '\r'))
-                             || (!pg && c == '#');
+                             || (mysql && c == '#');
     if (lineComment) {
-        const qsizetype end = sql.indexOf('\n', i);
-        return end < 0 ? n : end + 1;
+        // PostgreSQL ends the comment at a carriage return too, MariaDB only at a line feed (both
+        // measured); T-SQL is read as PostgreSQL, which can only show more of the text as code.
+        for (qsizetype j = i + (c == '#' ? 1 : 2); j < n; ++j) {
+            if (sql.at(j) == '\n' || (!mysql && sql.at(j) == '\r'))
+                return j + 1;
+        }
+        return n;
     }
     if (c != '/' || next != '*')
         return -1;
@@ -164,7 +171,7 @@ qsizetype skipComment(const QByteArray &sql, qsizetype i, bool pg)
         if (sql.at(i) == '*' && i + 1 < n && sql.at(i + 1) == '/') {
             --depth;
             i += 2;
-        } else if (pg && sql.at(i) == '/' && i + 1 < n && sql.at(i + 1) == '*') {
+        } else if (!mysql && sql.at(i) == '/' && i + 1 < n && sql.at(i + 1) == '*') {
             ++depth;
             i += 2;
         } else {
@@ -179,6 +186,7 @@ qsizetype skipComment(const QByteArray &sql, qsizetype i, bool pg)
 bool isSingleStatement(const QByteArray &sql, SqlDialect dialect)
 {
     const bool pg = dialect == SqlDialect::PostgreSQL;
+    const bool mysql = dialect == SqlDialect::MySQL;
     const qsizetype n = sql.size();
     bool ended = false;  // a top-level semicolon has been seen
     qsizetype i = 0;
@@ -188,7 +196,7 @@ bool isSingleStatement(const QByteArray &sql, SqlDialect dialect)
             ++i;
             continue;
         }
-        if (const qsizetype end = skipComment(sql, i, pg); end >= 0) {
+        if (const qsizetype end = skipComment(sql, i, dialect); end >= 0) {
             i = end;
             continue;
         }
@@ -199,10 +207,10 @@ bool isSingleStatement(const QByteArray &sql, SqlDialect dialect)
             ++i;
             continue;
         }
-        if (c == '\'' || c == '"' || (!pg && c == '`')) {
+        if (c == '\'' || c == '"' || (mysql && c == '`') || (!pg && !mysql && c == '[')) {
             const bool escapeString = pg && c == '\'' && i > 0 && (sql.at(i - 1) == 'E' || sql.at(i - 1) == 'e')
                                       && (i < 2 || !isIdentifierChar(sql.at(i - 2)));
-            const bool backslashes = pg ? escapeString : c != '`';
+            const bool backslashes = pg ? escapeString : mysql && c != '`';
             const qsizetype end = skipQuoted(sql, i, backslashes);
             if (end < 0)
                 return false;
@@ -228,19 +236,21 @@ namespace {
 std::optional<QList<QStringList>> wordsOneReading(const QByteArray &sql, SqlDialect dialect, bool backslashes)
 {
     const bool pg = dialect == SqlDialect::PostgreSQL;
+    const bool mysql = dialect == SqlDialect::MySQL;
+    const bool tsql = dialect == SqlDialect::TransactSql;
     const qsizetype n = sql.size();
     QList<QStringList> statements{QStringList()};
     qsizetype i = 0;
     while (i < n) {
         const char c = sql.at(i);
         const char next = i + 1 < n ? sql.at(i + 1) : '\0';
-        if (!pg && c == '/' && next == '*' && i + 2 < n
+        if (mysql && c == '/' && next == '*' && i + 2 < n
             && (sql.at(i + 2) == '!' || (sql.at(i + 2) == 'M' && i + 3 < n && sql.at(i + 3) == '!'))) {
             // MariaDB runs what an executable comment holds: read it as code.
             i += sql.at(i + 2) == '!' ? 3 : 4;
             continue;
         }
-        if (const qsizetype end = skipComment(sql, i, pg); end >= 0) {
+        if (const qsizetype end = skipComment(sql, i, dialect); end >= 0) {
             i = end;
             continue;
         }
@@ -250,8 +260,8 @@ std::optional<QList<QStringList>> wordsOneReading(const QByteArray &sql, SqlDial
             ++i;
             continue;
         }
-        if (c == '\'' || c == '"' || (!pg && c == '`')) {
-            const qsizetype end = skipQuoted(sql, i, backslashes && c != '`');
+        if (c == '\'' || c == '"' || (mysql && c == '`') || (tsql && c == '[')) {
+            const qsizetype end = skipQuoted(sql, i, backslashes && mysql && c != '`');
             if (end < 0)
                 return std::nullopt;
             i = end;

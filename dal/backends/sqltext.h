@@ -18,7 +18,8 @@ QStringList splitQualifiedName(const QString &text, QChar quote, bool foldUnquot
 // quoted literal, a quoted identifier or a comment is left alone.
 QByteArray numberedPlaceholders(const QByteArray &sql, int *count = nullptr);
 
-enum class SqlDialect { PostgreSQL, MySQL };
+// TransactSql: SQL Server's reading: no backslash escapes, [bracketed] names, nested block comments.
+enum class SqlDialect { PostgreSQL, MySQL, TransactSql };
 
 // True when the text holds one statement: no semicolon outside quotes and comments is followed by
 // anything but blanks and comments. When unsure (an unterminated quote) it says false.

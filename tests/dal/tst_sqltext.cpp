@@ -1,3 +1,4 @@
+#include "dal/backends/readonlytext.h"
 #include "dal/backends/sqltext.h"
 
 #include <QTest>
@@ -76,6 +77,56 @@ private slots:
         QFETCH(bool, pg);
         QFETCH(bool, single);
         QCOMPARE(dal::isSingleStatement(sql, pg ? dal::SqlDialect::PostgreSQL : dal::SqlDialect::MySQL), single);
+    }
+
+    // What each reading lets through on a Read only connection: the refusal names the word, or the
+    // text may run. The escapes are the ways a server could read code where a careless reader sees
+    // a comment, a quote or a name.
+    void readOnlyRefusals_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QString>("refusedWord");  // empty: may run; "?": unreadable
+        QTest::newRow("mssql query") << "mssql" << QByteArray("SELECT a, [b c] FROM dbo.t WHERE x = 'it''s'") << "";
+        QTest::newRow("mssql CTE") << "mssql" << QByteArray("WITH c AS (SELECT 1 AS n) SELECT n FROM c") << "";
+        QTest::newRow("mssql words of a write inside names and literals")
+            << "mssql" << QByteArray("SELECT [delete], \"insert\", 'drop table t' FROM t -- exec\n/* update */") << "";
+        QTest::newRow("mssql second statement without a semicolon")
+            << "mssql" << QByteArray("SELECT 1 DELETE FROM t") << "DELETE";
+        QTest::newRow("mssql SELECT INTO") << "mssql" << QByteArray("SELECT * INTO copy_t FROM t") << "INTO";
+        QTest::newRow("mssql procedure") << "mssql" << QByteArray("EXEC sp_configure 'x', 1") << "EXEC";
+        QTest::newRow("mssql sequence") << "mssql" << QByteArray("SELECT NEXT VALUE FOR s") << "NEXT";
+        QTest::newRow("mssql other server") << "mssql" << QByteArray("SELECT * FROM OPENQUERY(l, 'x')") << "OPENQUERY";
+        QTest::newRow("mssql hash begins a temporary table, not a comment")
+            << "mssql" << QByteArray("SELECT * FROM #t DELETE FROM t") << "DELETE";
+        QTest::newRow("mssql backtick is no quote")
+            << "mssql" << QByteArray("SELECT 1 AS ` DELETE FROM t --`") << "DELETE";
+        QTest::newRow("mssql backslash escapes nothing")
+            << "mssql" << QByteArray("SELECT 'a\\' UPDATE t SET a = 1 --'") << "UPDATE";
+        QTest::newRow("mssql nested comment ends later")
+            << "mssql" << QByteArray("SELECT 1 /* /* */ ' */ DELETE FROM t --'") << "DELETE";
+        QTest::newRow("mssql bracket with doubled closer")
+            << "mssql" << QByteArray("SELECT [a]] DELETE] FROM t") << "";
+        QTest::newRow("mssql unclosed literal") << "mssql" << QByteArray("SELECT 'abc") << "?";
+        QTest::newRow("pg comment ended by a carriage return")
+            << "pg" << QByteArray("SELECT 1; -- x\rCOMMIT; DELETE FROM t") << "COMMIT";
+        QTest::newRow("mysql hash comment ended by a line feed only")
+            << "mysql" << QByteArray("SELECT 1 # x\rINTO OUTFILE '/tmp/x'\nINTO DUMPFILE '/tmp/y'") << "DUMPFILE";
+    }
+    void readOnlyRefusals()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QByteArray, sql);
+        QFETCH(QString, refusedWord);
+        const QString refusal = engine == QLatin1String("mssql") ? dal::sqlServerReadOnlyRefusal(sql)
+                                : engine == QLatin1String("pg")  ? dal::postgresReadOnlyRefusal(sql)
+                                                                 : dal::mariaDbReadOnlyRefusal(sql);
+        if (refusedWord.isEmpty())
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        else if (refusedWord == QLatin1String("?"))
+            QVERIFY2(refusal.contains(QLatin1String("apice non chiuso")), qPrintable(refusal));
+        else
+            QVERIFY2(refusal.contains(QLatin1Char(' ') + refusedWord + QLatin1Char(' ')), qPrintable(refusal));
     }
 };
 

@@ -191,6 +191,8 @@ const QMap<QString, WriteCase> &writeCases()
     static const QString blankTable = QStringLiteral("CREATE TABLE writepath_blank (name VARCHAR(10), note VARCHAR(10))");
     static const QString blanks = QStringLiteral("INSERT INTO writepath_blank VALUES ('abc  ', 'x')");
     static const QString noBlanks = QStringLiteral("INSERT INTO writepath_blank VALUES ('abc', 'x')");
+    static const QString againTable = QStringLiteral("CREATE TABLE wp2_again (n {DECIMAL}, t {TIMESTAMP}, note VARCHAR(10))");
+    static const QString againRow = QStringLiteral("INSERT INTO wp2_again VALUES (1.5, '2024-02-29 10:00:00', 'x')");
     // sqliteodbc reads and binds a REAL through SQLite's 15-digit text: 0.1 + 0.2 and 0.3 are one
     // value to it.
     static const WriteCase::Otherwise odbcSqliteTwins{QStringLiteral("ODBC SQLite"), QStringLiteral("2 righe"),
@@ -299,6 +301,26 @@ const QMap<QString, WriteCase> &writeCases()
            QStringLiteral("INSERT INTO wp2_keep VALUES (16777216, 12345678.1234567891, 'x')")},
           QStringLiteral("SELECT f, n, note FROM wp2_keep"), {}, {update(0, 2, QStringLiteral("y"))}, {},
           QStringLiteral("SELECT note FROM wp2_keep WHERE f = 16777216 AND n = 12345678.1234567891"), {"y"}}},
+        {QStringLiteral("double printed with an exponent"),
+         {{}, {realTable, QStringLiteral("INSERT INTO writepath_real VALUES (0.0000001, 'x')")},
+          QStringLiteral("SELECT f, note FROM writepath_real"), {}, {update(0, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT note FROM writepath_real"), {"y"}}},
+        {QStringLiteral("double typed with 17 digits beside a twin in its other fields, then edited"),
+         {{}, {realTable, QStringLiteral("INSERT INTO writepath_real VALUES (1, 'x')"),
+               QStringLiteral("INSERT INTO writepath_real VALUES (2, 'x')")},
+          QStringLiteral("SELECT f, note FROM writepath_real ORDER BY f"), {},
+          {update(0, 0, QStringLiteral("0.30000000000000004")), update(0, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT note FROM writepath_real ORDER BY f"), {"y", "x"}}},
+        // The values typed are the ones stored, in other words: the server changes nothing.
+        {QStringLiteral("values typed again as stored, then edited"),
+         {{}, {againTable, againRow}, QStringLiteral("SELECT n, t, note FROM wp2_again"), {},
+          {update(0, 0, QStringLiteral("1.50")), update(0, 1, QStringLiteral("2024-02-29 10:00:00")),
+           update(0, 2, QStringLiteral("y"))},
+          {}, QStringLiteral("SELECT note FROM wp2_again"), {"y"}}},
+        {QStringLiteral("value typed as another connection just stored it"),
+         {{}, {againTable, againRow}, QStringLiteral("SELECT n, t, note FROM wp2_again"),
+          {QStringLiteral("UPDATE wp2_again SET n = 2.5")}, {update(0, 0, QStringLiteral("2.50"))}, NotFound,
+          QStringLiteral("SELECT note FROM wp2_again WHERE n = 2.5"), {"x"}}},
         {QStringLiteral("twins in a table without transactions"),
          {{Engine::MariaDb},
           {QStringLiteral("CREATE TABLE writepath_myisam (a VARCHAR(10), b VARCHAR(10)) ENGINE=MyISAM"),
@@ -701,7 +723,7 @@ private slots:
         m_witness = connectTo(kind, false);
         QVERIFY(m_editor && m_witness);
         for (const char *table : {"writepath_real", "writepath_blank", "writepath_char", "writepath_num", "writepath_time", "writepath_blob", "writepath_myisam",
-                                  "wp2_blob", "wp2_keep", "wp2_loose"})
+                                  "wp2_blob", "wp2_keep", "wp2_loose", "wp2_again"})
             exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
         for (const QString &statement : c.setup) {
             const QString error = exec(*m_witness, inDialect(statement, engine));

@@ -121,9 +121,6 @@ const QList<Kind> &kinds()
                                        QStringLiteral("reported success, but the table does not hold exactly the one "
                                                       "row changed"),
                                        QStringLiteral("none")};
-    const OpenFault odbcDigits{QStringLiteral("through sqliteodbc a REAL is read with 15 digits, so a row holding one "
-                                              "that needs 17 is not found"),
-                               QStringLiteral("refused a row it can tell apart"), QStringLiteral("Riga non trovata")};
     static const QList<Kind> table{
         {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, true,
          {twins}},
@@ -136,8 +133,7 @@ const QList<Kind> &kinds()
         {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, true,
          {twins}},
         {QStringLiteral("ODBC SQLite"), Engine::SQLite, QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()),
-         odbcSqliteFile, {}, true,
-         {twins, odbcDigits}},
+         odbcSqliteFile, {}, true, {twins}},
         {QStringLiteral("ODBC PG"), Engine::Postgres, QStringLiteral("ODBC"),
          odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, true, {twins}},
         {QStringLiteral("ODBC MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("ODBC"),

@@ -309,7 +309,8 @@ private slots:
     void serverThatNeverAnswers();
     void cancelOnAFrozenServerLeavesTheWindowFree_data() { addServerRows(); }
     void cancelOnAFrozenServerLeavesTheWindowFree();
-    void cancelEndsAMariaDbOpenWhileTheServerStaysFrozen();
+    void cancelEndsAnOpenWhileTheServerStaysFrozen_data();
+    void cancelEndsAnOpenWhileTheServerStaysFrozen();
     void passwordFilterHidesOnlyThePassword_data();
     void passwordFilterHidesOnlyThePassword();
     void sqlServerFieldsCannotAddSettings_data();
@@ -717,11 +718,25 @@ void FaultsTest::cancelOnAFrozenServerLeavesTheWindowFree()
     QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
 }
 
-void FaultsTest::cancelEndsAMariaDbOpenWhileTheServerStaysFrozen()
+void FaultsTest::cancelEndsAnOpenWhileTheServerStaysFrozen_data()
 {
-    // KILL QUERY cannot reach a server that has stopped answering: the statement's own link is
-    // given up instead, and the Open ends while the server is still stopped.
-    const Server &s = mariadb;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("stillSleeping");  // counts the sessions of others still in the statement
+    QTest::newRow("PostgreSQL") << QStringLiteral("pg")
+                                << QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE 'SELECT pg_sleep(60)%' "
+                                                  "AND state = 'active' AND pid <> pg_backend_pid()");
+    QTest::newRow("MariaDB") << QStringLiteral("my")
+                             << QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(60)%'");
+}
+
+void FaultsTest::cancelEndsAnOpenWhileTheServerStaysFrozen()
+{
+    // Neither PostgreSQL's cancel request nor MariaDB's KILL QUERY can reach a server that has
+    // stopped answering: the statement's own link is given up instead, and the Open ends while the
+    // server is still stopped.
+    QFETCH(QString, kind);
+    QFETCH(QString, stillSleeping);
+    const Server &s = server(kind);
     QVERIFY(restart(s.kind));
     Window w;
     w.connectTo(s);
@@ -729,8 +744,8 @@ void FaultsTest::cancelEndsAMariaDbOpenWhileTheServerStaysFrozen()
     WhenWorkingBoxShows cancel([&] {
         QVERIFY(faultServer(QStringLiteral("freeze"), s.kind));
         QProcess::startDetached(QStringLiteral("bash"),
-                                {QStringLiteral("-c"), QStringLiteral("sleep 30; '%1/scripts/fault-server.sh' thaw my")
-                                                           .arg(testservers::sourceDir())});
+                                {QStringLiteral("-c"), QStringLiteral("sleep 30; '%1/scripts/fault-server.sh' thaw %2")
+                                                           .arg(testservers::sourceDir(), s.kind)});
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (top->objectName() == ui::WorkingBox::boxName())
                 QTest::mouseClick(top->findChild<QPushButton *>(ui::WorkingBox::cancelButtonName()), Qt::LeftButton);
@@ -749,7 +764,7 @@ void FaultsTest::cancelEndsAMariaDbOpenWhileTheServerStaysFrozen()
     QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            w.open(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(60)%'"));
+            w.open(stillSleeping);
             return w.rows() == 1 && w.cell(0, 0) == QStringLiteral("0");
         }(),
         10000);
@@ -904,6 +919,18 @@ void FaultsTest::unsafeFieldValuesAreRefusedBeforeConnecting_data()
         << Fields{{"edtPGServer", pg.value("Server")}, {"edtPGPort", pg.value("Port")}, {"edtPGDatabase", pg.value("Database")},
                   {"edtPGUser", pg.value("User_Name")}, {"edtPGPassword", pg.value("Password") + QChar(0) + "tail"}}
         << nulRefused.arg("Password");
+    // libpq reads a comma in host or port as a list of servers and would try each in turn.
+    const QString listRefused = QStringLiteral("Il campo %1 contiene il carattere ',', che il client PostgreSQL legge come separatore di più valori.");
+    QTest::newRow("PostgreSQL server list")
+        << "TabSheetPG"
+        << Fields{{"edtPGServer", pg.value("Server") + "," + pg.value("Server")}, {"edtPGPort", pg.value("Port")},
+                  {"edtPGDatabase", pg.value("Database")}, {"edtPGUser", pg.value("User_Name")}, {"edtPGPassword", pg.value("Password")}}
+        << listRefused.arg("Server");
+    QTest::newRow("PostgreSQL port list")
+        << "TabSheetPG"
+        << Fields{{"edtPGServer", pg.value("Server")}, {"edtPGPort", QStringLiteral("%1,%2").arg(testservers::closedPort()).arg(pg.value("Port"))},
+                  {"edtPGDatabase", pg.value("Database")}, {"edtPGUser", pg.value("User_Name")}, {"edtPGPassword", pg.value("Password")}}
+        << listRefused.arg("Porta");
     QTest::newRow("MariaDB user with NUL")
         << "TabSheetMySQL"
         << Fields{{"edtMySQLServer", my.value("Server")}, {"edtMySQLPort", my.value("Port")},

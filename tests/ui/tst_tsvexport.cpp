@@ -327,6 +327,60 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.txt")});
     }
 
+    void cancelAtAnyProgressCallKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("cancelAtCall");  // 1-based; 0 answers every call with "go on"
+        QTest::newRow("first call") << 1;
+        QTest::newRow("a middle call") << 3;
+        // After every row is written and fetchMore has nothing left: the press that comes in the
+        // last moment before the file takes its name.
+        QTest::newRow("last call, every row already written") << -1;
+        QTest::newRow("never") << 0;
+    }
+    void cancelAtAnyProgressCallKeepsTheOldFile()
+    {
+        QFETCH(int, cancelAtCall);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cancel.txt"));
+        QVERIFY(writeFile(path, "old"));
+        Rows rows;
+        for (int i = 0; i < 10000; ++i)
+            rows.append({QString::number(i)});
+
+        // A dry run counts the calls, so "last" is known without reading the writer's stepping.
+        int calls = 0;
+        {
+            PacketSource counting({"A"}, rows, 3000);
+            QTemporaryDir scratch;
+            logic::writeTabSeparatedFile(counting, scratch.filePath(QStringLiteral("x")), "UTF-8",
+                                         [&calls](qsizetype) { return ++calls, true; });
+        }
+        QVERIFY(calls >= 4);
+        const int stopAt = cancelAtCall < 0 ? calls : cancelAtCall;
+
+        PacketSource source({"A"}, rows, 3000);
+        int call = 0;
+        qsizetype lastRowsDone = -1;
+        const logic::ExportResult result =
+            logic::writeTabSeparatedFile(source, path, "UTF-8", [&](qsizetype rowsDone) {
+                lastRowsDone = rowsDone;
+                return ++call != stopAt;
+            });
+        if (stopAt == 0) {
+            QVERIFY(result.ok);
+            QCOMPARE(readAll(path).count('\n'), 10001);
+        } else {
+            QVERIFY(!result.ok);
+            QVERIFY(result.cancelled);
+            QVERIFY(result.errorText.isEmpty());
+            QCOMPARE(call, stopAt);
+            if (cancelAtCall < 0)
+                QCOMPARE(lastRowsDone, 10000);
+            QCOMPARE(readAll(path), QByteArray("old"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cancel.txt")});
+    }
+
     void fetchFailureLeavesTheOldFile()
     {
         QTemporaryDir dir;

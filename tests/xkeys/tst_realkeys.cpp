@@ -44,8 +44,14 @@ private:
     int rowsWithValue(int value);
     QString programOutput();
 
+    void startXServer();
+    void stopXServer();
+    bool launchProgram(QString *window);
+
     QProcess m_xvfb;
     QString m_display;
+    QString m_xvfbErrors;
+    QProcessEnvironment m_environment;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<QProcess> m_program;
     QString m_database;
@@ -82,11 +88,21 @@ void RealKeysTest::initTestCase()
     }
     QVERIFY2(QFile::exists(QStringLiteral(QUILLON_EXECUTABLE)), QUILLON_EXECUTABLE);
 
+    startXServer();
+    QVERIFY2(!m_display.isEmpty(), qPrintable(QStringLiteral("Xvfb did not start: %1").arg(m_xvfbErrors)));
+}
+
+void RealKeysTest::startXServer()
+{
+    stopXServer();
+    m_display.clear();
     for (const QString &display : displaysToTry()) {
         QStringList arguments;
         if (!display.isEmpty())
             arguments << display;
-        arguments << "-displayfd" << "1" << "-screen" << "0" << "1280x1024x24" << "-nolisten" << "tcp";
+        // -noreset: the server otherwise regenerates each time its last client leaves, which
+        // happens between every two cases here.
+        arguments << "-displayfd" << "1" << "-noreset" << "-screen" << "0" << "1280x1024x24" << "-nolisten" << "tcp";
         m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
         m_xvfb.start(QStringLiteral("Xvfb"), arguments);
         if (!m_xvfb.waitForStarted(10000))
@@ -96,16 +112,14 @@ void RealKeysTest::initTestCase()
             printed += m_xvfb.readAllStandardOutput();
         if (printed.contains('\n')) {
             m_display = QLatin1Char(':') + QString::fromLatin1(printed.trimmed());
-            break;
+            return;
         }
-        m_xvfb.kill();
-        m_xvfb.waitForFinished(5000);
+        m_xvfbErrors = QString::fromLocal8Bit(m_xvfb.readAllStandardError());
+        stopXServer();
     }
-    QVERIFY2(!m_display.isEmpty(), qPrintable(QStringLiteral("Xvfb did not start: %1")
-                                                   .arg(QString::fromLocal8Bit(m_xvfb.readAllStandardError()))));
 }
 
-void RealKeysTest::cleanupTestCase()
+void RealKeysTest::stopXServer()
 {
     if (m_xvfb.state() != QProcess::NotRunning) {
         m_xvfb.terminate();
@@ -113,6 +127,11 @@ void RealKeysTest::cleanupTestCase()
             m_xvfb.kill();
         m_xvfb.waitForFinished(5000);
     }
+}
+
+void RealKeysTest::cleanupTestCase()
+{
+    stopXServer();
 }
 
 void RealKeysTest::init()
@@ -183,16 +202,35 @@ void RealKeysTest::startProgram(const QString &editorText)
     if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
                            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":intercept_strndup=0"));
-    m_program = std::make_unique<QProcess>();
-    m_program->setProcessEnvironment(environment);
-    m_program->setProcessChannelMode(QProcess::MergedChannels);
-    m_program->start(QStringLiteral(QUILLON_EXECUTABLE), {});
-    QVERIFY2(m_program->waitForStarted(10000), qPrintable(m_program->errorString()));
-
+    m_environment = environment;
     QString window;
-    QVERIFY2(waitForWindow(windowTitle, 30000, &window), qPrintable(programOutput()));
+    if (!launchProgram(&window)) {
+        // The X server is the test's own, but the machine's other X servers share the abstract
+        // socket namespace and the socket folder; seen once in a shared run, a program that could
+        // not reach a display that had served the cases before. One fresh server, one more try,
+        // and a failure after that is the program's.
+        const QString firstOutput = programOutput();
+        if (!firstOutput.contains(QStringLiteral("could not connect to display")))
+            QFAIL(qPrintable(QStringLiteral("the window did not show:\n%1").arg(firstOutput)));
+        qWarning().noquote() << "the program could not reach" << m_display << "(Xvfb"
+                             << (m_xvfb.state() == QProcess::Running ? "running" : "gone")
+                             << QString::fromLocal8Bit(m_xvfb.readAllStandardError()) << "), starting a fresh X server";
+        startXServer();
+        QVERIFY2(!m_display.isEmpty(), qPrintable(QStringLiteral("Xvfb did not start again: %1").arg(m_xvfbErrors)));
+        m_environment.insert(QStringLiteral("DISPLAY"), m_display);
+        QVERIFY2(launchProgram(&window), qPrintable(programOutput()));
+    }
     // No window manager gives the focus: the test does, and waits until the server moved it.
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+}
+
+bool RealKeysTest::launchProgram(QString *window)
+{
+    m_program = std::make_unique<QProcess>();
+    m_program->setProcessEnvironment(m_environment);
+    m_program->setProcessChannelMode(QProcess::MergedChannels);
+    m_program->start(QStringLiteral(QUILLON_EXECUTABLE), {});
+    return m_program->waitForStarted(10000) && waitForWindow(windowTitle, 30000, window);
 }
 
 QString RealKeysTest::xdotool(const QStringList &arguments, int timeoutMs)
