@@ -259,12 +259,8 @@ public:
         return firebird::fieldList(m_attachment, tableName, m_format);
     }
 
-    QString quoteIdentifier(const QString &name) const override
-    {
-        QString quoted = name;
-        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        return QLatin1Char('"') + quoted + QLatin1Char('"');
-    }
+    QString quoteIdentifier(const QString &name) const override { return identifierQuoter()(name); }
+    IdentifierQuoter identifierQuoter() const override { return delimitedQuoter(u'"', u'"'); }
 
     void beginTransaction(bool readOnly) override
     {
