@@ -85,6 +85,10 @@ JobResult Connection::runKeepingResult(Worker::Job job, ExecutionMode mode, bool
                              std::unique_lock lock(ticket->mutex);
                              ticket->doneChanged.wait(lock, [&] { return ticket->done; });
                          },
+                         [ticket](std::chrono::microseconds budget) {
+                             std::unique_lock lock(ticket->mutex);
+                             return ticket->doneChanged.wait_for(lock, budget, [&] { return ticket->done; });
+                         },
                      });
     {
         std::lock_guard lock(ticket->mutex);
