@@ -20,6 +20,22 @@ void Backend::resetSession()
 
 void Backend::nameOrigins(FieldList &) {}
 
+IdentifierQuoter delimitedQuoter(QChar open, QChar close)
+{
+    return [open, close](const QString &name) {
+        QString quoted;
+        quoted.reserve(name.size() + 2);
+        quoted += open;
+        for (const QChar c : name) {
+            quoted += c;
+            if (c == close)
+                quoted += c;
+        }
+        quoted += close;
+        return quoted;
+    };
+}
+
 QString Backend::sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                                     QList<QVariant> &values) const
 {

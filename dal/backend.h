@@ -16,6 +16,11 @@
 
 namespace dal {
 
+using IdentifierQuoter = std::function<QString(const QString &)>;
+
+// The common rule: the name between the two quotes, each closing quote inside it doubled.
+IdentifierQuoter delimitedQuoter(QChar open, QChar close);
+
 // What a backend is given to open a connection: the driver identifier, the parameter lines exactly
 // as the user's fields produced them, and the options that change how data is fetched.
 struct ConnectionSettings
@@ -87,6 +92,11 @@ public:
 
     // One identifier quoted by the connected database's rules, the closing quote doubled inside.
     virtual QString quoteIdentifier(const QString &name) const = 0;
+    // The same rule as a function of the name alone, holding copies of what it needs and never the
+    // backend, so that the connection can quote on its own thread without a trip to the worker. It
+    // stays right until the link is opened again (ODBC asks the driver for its quote). Empty where
+    // the rule cannot be taken out: the connection then asks quoteIdentifier each time.
+    virtual IdentifierQuoter identifierQuoter() const { return {}; }
 
     // Read only (a connection opened with TxOptions::readOnly): every statement on the link, the
     // user's Open, the catalogue and the update path alike, runs under the engine's own read-only

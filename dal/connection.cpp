@@ -79,6 +79,7 @@ Connection::~Connection()
 void Connection::setBackendFactory(BackendFactory factory)
 {
     m_factory = std::move(factory);
+    m_quoter = {};
 }
 
 Worker &Connection::worker()
@@ -126,6 +127,10 @@ JobResult Connection::runWith(Worker::Job job, ExecutionMode mode, bool cancella
                              std::unique_lock lock(ticket->mutex);
                              ticket->doneChanged.wait(lock, [&] { return ticket->done; });
                          },
+                         [ticket](std::chrono::microseconds budget) {
+                             std::unique_lock lock(ticket->mutex);
+                             return ticket->doneChanged.wait_for(lock, budget, [&] { return ticket->done; });
+                         },
                      });
     {
         std::lock_guard lock(ticket->mutex);
@@ -169,6 +174,8 @@ void Connection::setConnected(bool connected)
         return;
     if (m_busy)
         throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "La connessione sta già eseguendo un'altra operazione."));
+    // Whichever way this ends (a failed connect too), the link whose rule was taken is gone.
+    m_quoter = {};
     if (!connected) {
         for (const QPointer<DataSet> &dataSet : QList<QPointer<DataSet>>(m_dataSets)) {
             if (dataSet)
@@ -184,6 +191,7 @@ void Connection::setConnected(bool connected)
             }
         }
         m_connected = false;
+        m_quoter = {};
         emit afterDisconnect();
         return;
     }
@@ -204,6 +212,7 @@ void Connection::setConnected(bool connected)
             [this](Worker::Job job) { run(std::move(job), ExecutionMode::Blocking, false); });
     }
     m_connected = true;
+    m_quoter = {};
     emit afterConnect();
 }
 
@@ -215,13 +224,20 @@ void Connection::ensureConnected()
 
 QString Connection::quoteIdentifier(const QString &name)
 {
+    if (m_quoter)
+        return m_quoter(name);
     const QString driverId = m_driverId;
     const BackendFactory factory = m_factory;
+    IdentifierQuoter quoter;
+    // The job has ended when run returns, so it may fill in the caller's variable.
     const JobResult result = run(
-        [driverId, name, factory](Session &session, JobResult &r) {
-            r.text = session.ruleBackend(driverId, factory).quoteIdentifier(name);
+        [driverId, name, factory, &quoter](Session &session, JobResult &r) {
+            const Backend &backend = session.ruleBackend(driverId, factory);
+            quoter = backend.identifierQuoter();
+            r.text = quoter ? quoter(name) : backend.quoteIdentifier(name);
         },
         ExecutionMode::Blocking, false);
+    m_quoter = std::move(quoter);
     return result.text;
 }
 

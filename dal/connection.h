@@ -34,7 +34,11 @@ public:
     ~Connection() override;
 
     QString driverId() const { return m_driverId; }
-    void setDriverId(const QString &driverId) { m_driverId = driverId; }
+    void setDriverId(const QString &driverId)
+    {
+        m_driverId = driverId;
+        m_quoter = {};
+    }
     ParamList &params() { return m_params; }
     const ParamList &params() const { return m_params; }
     // The defaults of ConnectionOptions are the design-time values; Connect sets what it needs.
@@ -53,6 +57,8 @@ public:
     // this connection, then the link, then afterDisconnect. Setting the current state does nothing.
     void setConnected(bool connected);
 
+    // By the rules of the open link, or of the driver when none is open. The rule is asked of the
+    // worker once per link and then applied here, so quoting many names costs no round trips.
     QString quoteIdentifier(const QString &name);
     bool canCancel() const;
     // Aborts the statement running now, if any; a statement that has already ended is left alone.
@@ -104,6 +110,7 @@ private:
     std::unique_ptr<Worker> m_worker;
     quint64 m_nextToken = 1;
     QList<QPointer<DataSet>> m_dataSets;
+    IdentifierQuoter m_quoter;  // empty until asked for, and again whenever the link or driver changes
 };
 
 } // namespace dal

@@ -39,6 +39,13 @@ void PendingWork::blockUntilFinished()
     markFinished(m_token);
 }
 
+bool PendingWork::finishesWithin(std::chrono::microseconds budget)
+{
+    if (!m_finished && m_hooks.waitFor && m_hooks.waitFor(budget))
+        markFinished(m_token);
+    return m_finished;
+}
+
 void PendingWork::markFinished(quint64 token)
 {
     if (token != m_token || m_finished)
@@ -55,6 +62,8 @@ void EventLoopWaiter::wait(PendingWork &work)
         work.blockUntilFinished();
         return;
     }
+    if (work.finishesWithin(briefWait))
+        return;
     QEventLoop loop;
     QObject::connect(&work, &PendingWork::finished, &loop, &QEventLoop::quit);
     if (!work.isFinished())

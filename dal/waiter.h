@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 
 namespace dal {
@@ -22,6 +23,8 @@ public:
         std::function<bool()> canCancel;
         std::function<void()> cancel;
         std::function<void()> blockUntilDone;  // plain wait, for threads without an event loop
+        // Plain wait of at most the given time; true when the work has ended. May be empty.
+        std::function<bool(std::chrono::microseconds)> waitFor;
     };
 
     PendingWork(ExecutionMode mode, quint64 token, Hooks hooks);
@@ -38,6 +41,10 @@ public:
 
     // Blocks the thread without serving events until the work has finished.
     void blockUntilFinished();
+    // Blocks without serving events for at most budget; true when the work has finished by then.
+    // Most statements end within a fraction of a millisecond, and waiting for them directly costs
+    // far less than a turn of an event loop and the queued call that ends it.
+    bool finishesWithin(std::chrono::microseconds budget);
 
     // Called through a queued call from the worker; replies meant for another request are dropped.
     void markFinished(quint64 token);
@@ -64,10 +71,14 @@ public:
 };
 
 // The default: shows nothing, keeps repainting and timers alive through a nested event loop that
-// leaves user input queued until the work ends. Without an event dispatcher it blocks plainly.
+// leaves user input queued until the work ends; work that ends within briefWait needs no loop.
+// Without an event dispatcher it blocks plainly.
 class EventLoopWaiter : public Waiter
 {
 public:
+    // Short enough that nothing on the screen can be seen to wait for it.
+    static constexpr std::chrono::microseconds briefWait{2000};
+
     void wait(PendingWork &work) override;
 };
 

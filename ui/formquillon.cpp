@@ -345,5 +345,11 @@ void TFormQuillon::holdLogAndGridRepaints(bool hold)
         MemoLog->appendPlainText(m_heldLogLines.join(QLatin1Char('\n')));
         m_heldLogLines.clear();
     }
+    // While nothing repaints, the grid's current row still follows the walk but the grid does not
+    // scroll after it: each scroll asks the X server where the pointer is, a round trip per row
+    // that cost more than counting a table. It catches up with one scroll when the hold ends.
+    DBGrid->setAutoScroll(!hold);
+    if (!hold && DBGrid->currentIndex().isValid())
+        DBGrid->scrollTo(DBGrid->currentIndex());
     pnlGrigliaeLog->setUpdatesEnabled(!hold);
 }

@@ -92,6 +92,8 @@ void WorkingBox::wait(dal::PendingWork &work)
         return;
     }
 
+    if (work.finishesWithin(dal::EventLoopWaiter::briefWait))
+        return;
     runUntilFinishedOr(work, showDelayMs, QEventLoop::ExcludeUserInputEvents);
     if (work.isFinished())
         return;

@@ -4,6 +4,7 @@
 
 #include "dal/backends/connectionfields.h"
 
+#include "dal/backends/fblibrary.h"
 #include "dal/backends/firebirdcatalogue.h"
 #include "dal/backends/firebirdcursor.h"
 #include "dal/backends/firebirdstatement.h"
@@ -104,7 +105,7 @@ public:
 
         ISC_STATUS_ARRAY status;
         isc_db_handle db = 0;
-        isc_attach_database(status, 0, database.constData(), &db, short(dpb.size()), dpb.constData());
+        firebird::api().attachDatabase(status, 0, database.constData(), &db, short(dpb.size()), dpb.constData());
         firebird::check(status, DbError::Kind::Connection);
         m_attachment = std::make_shared<Attachment>();
         m_attachment->db = db;
@@ -122,7 +123,7 @@ public:
         for (Transaction *transaction : live)
             transaction->rollback();
         ISC_STATUS_ARRAY status;
-        isc_detach_database(status, &m_attachment->db);
+        firebird::api().detachDatabase(status, &m_attachment->db);
         m_attachment->db = 0;
         m_attachment.reset();
     }
@@ -137,7 +138,7 @@ public:
         const char items[] = {isc_info_attachment_id, isc_info_end};
         char reply[32];
         ISC_STATUS_ARRAY status;
-        isc_database_info(status, &m_attachment->db, short(sizeof items), items, short(sizeof reply), reply);
+        firebird::api().databaseInfo(status, &m_attachment->db, short(sizeof items), items, short(sizeof reply), reply);
         return !firebird::failed(status);
     }
 
@@ -244,7 +245,7 @@ public:
         if (!db)
             return;
         ISC_STATUS_ARRAY status;
-        fb_cancel_operation(status, &db, fb_cancel_raise);
+        firebird::api().cancelOperation(status, &db, fb_cancel_raise);
     }
 
     std::unique_ptr<Cursor> tables() override
@@ -259,12 +260,8 @@ public:
         return firebird::fieldList(m_attachment, tableName, m_format);
     }
 
-    QString quoteIdentifier(const QString &name) const override
-    {
-        QString quoted = name;
-        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        return QLatin1Char('"') + quoted + QLatin1Char('"');
-    }
+    QString quoteIdentifier(const QString &name) const override { return identifierQuoter()(name); }
+    IdentifierQuoter identifierQuoter() const override { return delimitedQuoter(u'"', u'"'); }
 
     void beginTransaction(bool readOnly) override
     {
@@ -310,7 +307,7 @@ private:
         const QByteArray text = sql.toUtf8();
         isc_tr_handle handle = 0;
         ISC_STATUS_ARRAY status;
-        isc_dsql_execute_immediate(status, &m_attachment->db, &handle, 0, text.constData(), SQL_DIALECT_V6, nullptr);
+        firebird::api().dsqlExecuteImmediate(status, &m_attachment->db, &handle, 0, text.constData(), SQL_DIALECT_V6, nullptr);
         firebird::check(status);
         m_explicit = std::make_shared<Transaction>(m_attachment, handle);
     }

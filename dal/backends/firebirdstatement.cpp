@@ -1,5 +1,6 @@
 #include "dal/backends/firebirdstatement.h"
 
+#include "dal/backends/fblibrary.h"
 #include "dal/backends/firebirdvalues.h"
 
 #include <QDate>
@@ -64,7 +65,7 @@ DbError statusError(const ISC_STATUS *status, DbError::Kind kind)
     QStringList lines;
     const ISC_STATUS *cursor = status;
     char buffer[1024];
-    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+    while (api().interpret(buffer, sizeof buffer, &cursor) > 0)
         lines.append(QString::fromUtf8(buffer));
     if (lines.isEmpty())
         lines.append(QStringLiteral("Firebird error %1").arg(code));
@@ -83,7 +84,7 @@ Transaction::Transaction(std::shared_ptr<Attachment> attachment, bool readOnly)
     const char tpb[] = {isc_tpb_version3, char(readOnly ? isc_tpb_read : isc_tpb_write), isc_tpb_read_committed,
                         isc_tpb_rec_version, isc_tpb_nowait};
     ISC_STATUS_ARRAY status;
-    isc_start_transaction(status, &m_handle, 1, &m_attachment->db, short(sizeof tpb), tpb);
+    api().startTransaction(status, &m_handle, 1, &m_attachment->db, short(sizeof tpb), tpb);
     check(status);
     m_attachment->transactions.insert(this);
 }
@@ -105,7 +106,7 @@ void Transaction::commit()
     if (!m_handle || !m_attachment->db)
         return;
     ISC_STATUS_ARRAY status;
-    isc_commit_transaction(status, &m_handle);
+    api().commitTransaction(status, &m_handle);
     check(status);
     m_handle = 0;
 }
@@ -116,7 +117,7 @@ void Transaction::rollback() noexcept
         return;
     if (m_attachment->db) {
         ISC_STATUS_ARRAY status;
-        isc_rollback_transaction(status, &m_handle);
+        api().rollbackTransaction(status, &m_handle);
     }
     m_handle = 0;
 }
@@ -128,7 +129,7 @@ void Transaction::refresh()
     const char items[] = {isc_info_tra_id};
     char reply[32];
     ISC_STATUS_ARRAY status;
-    isc_transaction_info(status, &m_handle, short(sizeof items), items, short(sizeof reply), reply);
+    api().transactionInfo(status, &m_handle, short(sizeof items), items, short(sizeof reply), reply);
     if (failed(status))
         m_handle = 0;
 }
@@ -136,7 +137,7 @@ void Transaction::refresh()
 Statement::Statement(std::shared_ptr<Attachment> attachment) : m_attachment(std::move(attachment))
 {
     ISC_STATUS_ARRAY status;
-    isc_dsql_allocate_statement(status, &m_attachment->db, &m_handle);
+    api().dsqlAllocateStatement(status, &m_attachment->db, &m_handle);
     check(status);
 }
 
@@ -144,7 +145,7 @@ Statement::~Statement()
 {
     if (m_handle && m_attachment->db) {
         ISC_STATUS_ARRAY status;
-        isc_dsql_free_statement(status, &m_handle, DSQL_drop);
+        api().dsqlFreeStatement(status, &m_handle, DSQL_drop);
     }
 }
 
@@ -156,16 +157,16 @@ void Statement::prepare(Transaction &transaction, const QString &sql)
     const auto length = text.size() <= 0xffff && !text.contains('\0') ? static_cast<unsigned short>(text.size()) : 0;
     allocateSqlda(m_outArea, 16);
     ISC_STATUS_ARRAY status;
-    isc_dsql_prepare(status, transaction.handle(), &m_handle, length, text.constData(), SQL_DIALECT_V6, sqlda(m_outArea));
+    api().dsqlPrepare(status, transaction.handle(), &m_handle, length, text.constData(), SQL_DIALECT_V6, sqlda(m_outArea));
     check(status);
 
     const char items[] = {isc_info_sql_stmt_type};
     char reply[16];
-    isc_dsql_sql_info(status, &m_handle, short(sizeof items), items, short(sizeof reply), reply);
+    api().dsqlSqlInfo(status, &m_handle, short(sizeof items), items, short(sizeof reply), reply);
     check(status);
     if (reply[0] == isc_info_sql_stmt_type) {
-        const short len = short(isc_vax_integer(reply + 1, 2));
-        m_type = int(isc_vax_integer(reply + 3, len));
+        const short len = short(api().vaxInteger(reply + 1, 2));
+        m_type = int(api().vaxInteger(reply + 3, len));
     }
     describeOutput();
 }
@@ -177,7 +178,7 @@ void Statement::describeOutput()
         allocateSqlda(m_outArea, da->sqld);
         da = sqlda(m_outArea);
         ISC_STATUS_ARRAY status;
-        isc_dsql_describe(status, &m_handle, SQL_DIALECT_V6, da);
+        api().dsqlDescribe(status, &m_handle, SQL_DIALECT_V6, da);
         check(status);
     }
     const int count = da->sqld;
@@ -288,7 +289,7 @@ void Statement::bind(const QList<QVariant> &values, Transaction &transaction)
 {
     allocateSqlda(m_inArea, int(values.size()));
     ISC_STATUS_ARRAY status;
-    isc_dsql_describe_bind(status, &m_handle, SQL_DIALECT_V6, sqlda(m_inArea));
+    api().dsqlDescribeBind(status, &m_handle, SQL_DIALECT_V6, sqlda(m_inArea));
     check(status);
     XSQLDA *da = sqlda(m_inArea);
     if (da->sqld != values.size())
@@ -376,12 +377,12 @@ void Statement::execute(Transaction &transaction)
     ISC_STATUS_ARRAY status;
     const XSQLDA *in = m_inArea.empty() ? nullptr : sqlda(m_inArea);
     if (isCursor() || m_columns.empty()) {
-        isc_dsql_execute(status, transaction.handle(), &m_handle, SQL_DIALECT_V6, in);
+        api().dsqlExecute(status, transaction.handle(), &m_handle, SQL_DIALECT_V6, in);
         check(status);
         m_cursorOpen = isCursor();
     } else {
         // EXECUTE PROCEDURE and INSERT ... RETURNING give their one row with the execution itself.
-        isc_dsql_execute2(status, transaction.handle(), &m_handle, SQL_DIALECT_V6, in, sqlda(m_outArea));
+        api().dsqlExecute2(status, transaction.handle(), &m_handle, SQL_DIALECT_V6, in, sqlda(m_outArea));
         check(status);
     }
 }
@@ -391,7 +392,7 @@ bool Statement::fetch()
     if (!m_cursorOpen)
         return false;
     ISC_STATUS_ARRAY status;
-    const ISC_STATUS result = isc_dsql_fetch(status, &m_handle, SQL_DIALECT_V6, sqlda(m_outArea));
+    const ISC_STATUS result = api().dsqlFetch(status, &m_handle, SQL_DIALECT_V6, sqlda(m_outArea));
     if (result == 100) {
         closeCursor();
         return false;
@@ -407,7 +408,7 @@ void Statement::closeCursor() noexcept
     m_cursorOpen = false;
     if (m_attachment->db) {
         ISC_STATUS_ARRAY status;
-        isc_dsql_free_statement(status, &m_handle, DSQL_close);
+        api().dsqlFreeStatement(status, &m_handle, DSQL_close);
     }
 }
 
@@ -532,12 +533,12 @@ void Statement::readBlob(const ISC_QUAD &id, Transaction &transaction, std::stri
     ISC_STATUS_ARRAY status;
     isc_blob_handle blob = 0;
     ISC_QUAD blobId = id;
-    isc_open_blob2(status, &m_attachment->db, transaction.handle(), &blob, &blobId, 0, nullptr);
+    api().openBlob2(status, &m_attachment->db, transaction.handle(), &blob, &blobId, 0, nullptr);
     check(status);
     char segment[32768];
     for (;;) {
         unsigned short got = 0;
-        isc_get_segment(status, &blob, &got, sizeof segment, segment);
+        api().getSegment(status, &blob, &got, sizeof segment, segment);
         if (!failed(status) || status[1] == isc_segment) {
             out.append(segment, got);
             continue;
@@ -546,10 +547,10 @@ void Statement::readBlob(const ISC_QUAD &id, Transaction &transaction, std::stri
             break;
         const DbError error = statusError(status);
         ISC_STATUS_ARRAY ignored;
-        isc_close_blob(ignored, &blob);
+        api().closeBlob(ignored, &blob);
         throw error;
     }
-    isc_close_blob(status, &blob);
+    api().closeBlob(status, &blob);
 }
 
 ISC_QUAD Statement::writeBlob(const QByteArray &bytes, Transaction &transaction)
@@ -557,20 +558,20 @@ ISC_QUAD Statement::writeBlob(const QByteArray &bytes, Transaction &transaction)
     ISC_STATUS_ARRAY status;
     isc_blob_handle blob = 0;
     ISC_QUAD id{};
-    isc_create_blob2(status, &m_attachment->db, transaction.handle(), &blob, &id, 0, nullptr);
+    api().createBlob2(status, &m_attachment->db, transaction.handle(), &blob, &id, 0, nullptr);
     check(status);
     constexpr qsizetype Segment = 32768;
     for (qsizetype at = 0; at < bytes.size(); at += Segment) {
         const auto length = static_cast<unsigned short>(std::min(Segment, bytes.size() - at));
-        isc_put_segment(status, &blob, length, bytes.constData() + at);
+        api().putSegment(status, &blob, length, bytes.constData() + at);
         if (failed(status)) {
             const DbError error = statusError(status);
             ISC_STATUS_ARRAY ignored;
-            isc_cancel_blob(ignored, &blob);
+            api().cancelBlob(ignored, &blob);
             throw error;
         }
     }
-    isc_close_blob(status, &blob);
+    api().closeBlob(status, &blob);
     check(status);
     return id;
 }
@@ -580,7 +581,7 @@ qint64 Statement::rowsAffected()
     const char items[] = {isc_info_sql_records};
     char reply[128];
     ISC_STATUS_ARRAY status;
-    isc_dsql_sql_info(status, &m_handle, short(sizeof items), items, short(sizeof reply), reply);
+    api().dsqlSqlInfo(status, &m_handle, short(sizeof items), items, short(sizeof reply), reply);
     check(status);
     // DDL reports no counts at all: it changed no rows.
     if (reply[0] != isc_info_sql_records)
@@ -590,9 +591,9 @@ qint64 Statement::rowsAffected()
     const char *end = reply + sizeof reply;
     while (at < end && *at != isc_info_end) {
         const char item = *at++;
-        const short len = short(isc_vax_integer(at, 2));
+        const short len = short(api().vaxInteger(at, 2));
         at += 2;
-        const qint64 count = isc_vax_integer(at, len);
+        const qint64 count = api().vaxInteger(at, len);
         at += len;
         if (item == isc_info_req_insert_count || item == isc_info_req_update_count || item == isc_info_req_delete_count)
             total += count;

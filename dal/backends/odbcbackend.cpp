@@ -184,12 +184,9 @@ public:
         return guarded([&] { return fieldList(m_link, tableName, m_searchEscape); });
     }
 
-    QString quoteIdentifier(const QString &name) const override
-    {
-        QString inner = name;
-        inner.replace(m_quoteClose, QString(m_quoteClose) + m_quoteClose);
-        return m_quoteOpen + inner + m_quoteClose;
-    }
+    QString quoteIdentifier(const QString &name) const override { return identifierQuoter()(name); }
+    // The driver's quote, as read when the link opened.
+    IdentifierQuoter identifierQuoter() const override { return delimitedQuoter(m_quoteOpen, m_quoteClose); }
 
     void lowerReadOnlyGuard() override;
     void raiseReadOnlyGuard() override;

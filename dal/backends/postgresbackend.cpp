@@ -127,12 +127,8 @@ public:
     std::unique_ptr<Cursor> fields(const QString &tableName) override;
     void nameOrigins(FieldList &fields) override;
 
-    QString quoteIdentifier(const QString &name) const override
-    {
-        QString inner = name;
-        inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        return QLatin1Char('"') + inner + QLatin1Char('"');
-    }
+    QString quoteIdentifier(const QString &name) const override { return identifierQuoter()(name); }
+    IdentifierQuoter identifierQuoter() const override { return delimitedQuoter(u'"', u'"'); }
 
     void lowerReadOnlyGuard() override;
     void raiseReadOnlyGuard() override;

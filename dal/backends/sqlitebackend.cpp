@@ -711,12 +711,8 @@ public:
         return cursor;
     }
 
-    QString quoteIdentifier(const QString &name) const override
-    {
-        QString inner = name;
-        inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        return QLatin1Char('"') + inner + QLatin1Char('"');
-    }
+    QString quoteIdentifier(const QString &name) const override { return identifierQuoter()(name); }
+    IdentifierQuoter identifierQuoter() const override { return delimitedQuoter(u'"', u'"'); }
 
     void beginTransaction(bool readOnly) override
     {

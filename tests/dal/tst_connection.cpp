@@ -112,6 +112,30 @@ private:
     bool m_open = false;
 };
 
+// Takes its identifier quote from the link it opens, as an ODBC driver does; without a link, the
+// driver's own '"'.
+class LinkQuoteBackend : public FakeBackend
+{
+public:
+    using FakeBackend::FakeBackend;
+    void open(const ConnectionSettings &settings) override
+    {
+        FakeBackend::open(settings);
+        const QString quote = settings.params.value(QStringLiteral("Quote"));
+        m_quote = quote.isEmpty() ? QLatin1Char('"') : quote.at(0);
+    }
+    void close() override
+    {
+        FakeBackend::close();
+        m_quote = QLatin1Char('"');
+    }
+    IdentifierQuoter identifierQuoter() const override { return delimitedQuoter(m_quote, m_quote); }
+    QString quoteIdentifier(const QString &name) const override { return identifierQuoter()(name); }
+
+private:
+    QChar m_quote = QLatin1Char('"');
+};
+
 // A waiter that records what it was given and cancels after a delay, as a user would in the
 // Working box.
 class RecordingWaiter : public Waiter
@@ -455,6 +479,37 @@ private slots:
         QVERIFY(timer.elapsed() < 2000);
         QCOMPARE(waiter.modes, QList<ExecutionMode>({ExecutionMode::Blocking, ExecutionMode::CancelDialog}));
         QCOMPARE(waiter.canCancel, QList<bool>({false, true}));  // connecting offers no Cancel
+    }
+
+    void quotingFollowsTheOpenLinkWithOneTripPerLink()
+    {
+        FakeState state;
+        Connection c;
+        c.setBackendFactory([&state](const QString &) { return std::make_unique<LinkQuoteBackend>(state); });
+        c.setDriverId(QStringLiteral("Fake"));
+        RecordingWaiter waiter;
+        installWaiter(&waiter);
+        const auto restore = qScopeGuard([] { installWaiter(nullptr); });
+
+        QCOMPARE(c.quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+        c.params().setValue(QStringLiteral("Quote"), QStringLiteral("`"));
+        DB_VERIFY(c.setConnected(true));
+        const qsizetype waits = waiter.modes.size();
+        QCOMPARE(c.quoteIdentifier(QStringLiteral("t`1")), QStringLiteral("`t``1`"));
+        QCOMPARE(c.quoteIdentifier(QStringLiteral("t2")), QStringLiteral("`t2`"));
+        QCOMPARE(c.quoteIdentifier(QString()), QStringLiteral("``"));
+        QCOMPARE(waiter.modes.size(), waits + 1);  // the rule is asked of the worker once per link
+
+        // Neither the rule of a closed link nor that of the one before survives.
+        DB_VERIFY(c.setConnected(false));
+        QCOMPARE(c.quoteIdentifier(QStringLiteral("x`")), QStringLiteral("\"x`\""));
+        c.params().setValue(QStringLiteral("Quote"), QStringLiteral("|"));
+        DB_VERIFY(c.setConnected(true));
+        QCOMPARE(c.quoteIdentifier(QStringLiteral("x|y")), QStringLiteral("|x||y|"));
+        // Another driver brings its own rule.
+        c.setBackendFactory([&state](const QString &) { return std::make_unique<FakeBackend>(state); });
+        c.setDriverId(QStringLiteral("Other"));
+        QCOMPARE(c.quoteIdentifier(QStringLiteral("x|y")), QStringLiteral("[x|y]"));
     }
 
     void aSecondCallWhileWaitingIsRefused()
