@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 #include <utility>
 
 namespace dal {
@@ -48,15 +47,7 @@ void pollUntilFinished(PendingWork &work, const std::function<bool()> &poll)
             polling = false;
             work.cancel();
         }
-        if (work.isFinished())
-            break;
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&work, &PendingWork::finished, &loop, &QEventLoop::quit);
-        timer.start(PollIntervalMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        work.serveEventsFor(PollIntervalMs, QEventLoop::ExcludeUserInputEvents);
     }
 }
 

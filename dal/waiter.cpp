@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 
@@ -44,6 +45,19 @@ bool PendingWork::finishesWithin(std::chrono::microseconds budget)
     if (!m_finished && m_hooks.waitFor && m_hooks.waitFor(budget))
         markFinished(m_token);
     return m_finished;
+}
+
+void PendingWork::serveEventsFor(int ms, int flags)
+{
+    if (m_finished)
+        return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(this, &PendingWork::finished, &loop, &QEventLoop::quit);
+    timer.start(ms);
+    loop.exec(QEventLoop::ProcessEventsFlags(flags));
 }
 
 void PendingWork::markFinished(quint64 token)

@@ -45,6 +45,9 @@ public:
     // Most statements end within a fraction of a millisecond, and waiting for them directly costs
     // far less than a turn of an event loop and the queued call that ends it.
     bool finishesWithin(std::chrono::microseconds budget);
+    // Serves the thread's events (flags as for QEventLoop::exec) until the work has finished or
+    // ms have passed, whichever comes first.
+    void serveEventsFor(int ms, int flags);
 
     // Called through a queued call from the worker; replies meant for another request are dropped.
     void markFinished(quint64 token);

@@ -59,19 +59,6 @@ private:
     QPushButton *m_cancel = nullptr;
 };
 
-// Runs an event loop until the work ends or delayMs pass; flags are the loop's.
-void runUntilFinishedOr(dal::PendingWork &work, int delayMs, QEventLoop::ProcessEventsFlags flags)
-{
-    if (work.isFinished())
-        return;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&work, &dal::PendingWork::finished, &loop, &QEventLoop::quit);
-    timer.start(delayMs);
-    loop.exec(flags);
-}
 
 void pause(int delayMs)
 {
@@ -94,7 +81,7 @@ void WorkingBox::wait(dal::PendingWork &work)
 
     if (work.finishesWithin(dal::EventLoopWaiter::briefWait))
         return;
-    runUntilFinishedOr(work, showDelayMs, QEventLoop::ExcludeUserInputEvents);
+    work.serveEventsFor(showDelayMs, QEventLoop::ExcludeUserInputEvents);
     if (work.isFinished())
         return;
 
