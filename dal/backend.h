@@ -90,8 +90,9 @@ public:
     // one catalogue lookup for the whole list. Kinds that report names already do nothing.
     virtual void nameOrigins(FieldList &fields);
 
-    // One identifier quoted by the connected database's rules, the closing quote doubled inside.
-    virtual QString quoteIdentifier(const QString &name) const = 0;
+    // One identifier quoted by the connected database's rules, the closing quote doubled inside:
+    // by default identifierQuoter's rule; a backend whose rule cannot be taken out replaces this.
+    virtual QString quoteIdentifier(const QString &name) const { return identifierQuoter()(name); }
     // The same rule as a function of the name alone, holding copies of what it needs and never the
     // backend, so that the connection can quote on its own thread without a trip to the worker. It
     // stays right until the link is opened again (ODBC asks the driver for its quote). Empty where

@@ -260,7 +260,6 @@ public:
         return firebird::fieldList(m_attachment, tableName, m_format);
     }
 
-    QString quoteIdentifier(const QString &name) const override { return identifierQuoter()(name); }
     IdentifierQuoter identifierQuoter() const override { return delimitedQuoter(u'"', u'"'); }
 
     void beginTransaction(bool readOnly) override

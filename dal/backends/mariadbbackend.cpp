@@ -150,7 +150,6 @@ public:
     std::unique_ptr<Cursor> tables() override;
     std::unique_ptr<Cursor> fields(const QString &tableName) override;
 
-    QString quoteIdentifier(const QString &name) const override { return identifierQuoter()(name); }
     IdentifierQuoter identifierQuoter() const override { return delimitedQuoter(u'`', u'`'); }
 
     void lowerReadOnlyGuard() override;

@@ -184,7 +184,6 @@ public:
         return guarded([&] { return fieldList(m_link, tableName, m_searchEscape); });
     }
 
-    QString quoteIdentifier(const QString &name) const override { return identifierQuoter()(name); }
     // The driver's quote, as read when the link opened.
     IdentifierQuoter identifierQuoter() const override { return delimitedQuoter(m_quoteOpen, m_quoteClose); }
 

@@ -127,7 +127,6 @@ public:
     std::unique_ptr<Cursor> fields(const QString &tableName) override;
     void nameOrigins(FieldList &fields) override;
 
-    QString quoteIdentifier(const QString &name) const override { return identifierQuoter()(name); }
     IdentifierQuoter identifierQuoter() const override { return delimitedQuoter(u'"', u'"'); }
 
     void lowerReadOnlyGuard() override;

@@ -711,7 +711,6 @@ public:
         return cursor;
     }
 
-    QString quoteIdentifier(const QString &name) const override { return identifierQuoter()(name); }
     IdentifierQuoter identifierQuoter() const override { return delimitedQuoter(u'"', u'"'); }
 
     void beginTransaction(bool readOnly) override
