@@ -208,15 +208,27 @@ int DataSet::fetch(bool all, const std::function<bool(qsizetype)> *progress)
     const FieldList fields = m_fields;
     const FormatOptions format = m_format;
     const int rowsetSize = m_rowsetSize;
+    const bool readAhead = m_readAhead && !all;
     auto fetched = std::make_shared<std::atomic<qsizetype>>(0);
-    Worker::Job job = [id, fields, format, rowsetSize, all, fetched](Session &session, JobResult &r) {
+    Worker::Job job = [id, fields, format, rowsetSize, all, readAhead, fetched](Session &session, JobResult &r) {
         r.cursorId = id;
         Cursor *cursor = session.cursor(id);
         if (!cursor)
             throw DbError(DbError::Kind::Connection, resultLostText());
-        r.rows.reset(fields, format);
         try {
-            r.exhausted = fetchPackets(session, *cursor, r.rows, rowsetSize, all, fetched.get());
+            // A packet read ahead is this fetch's first: rows come in the order the cursor gave them.
+            if (std::optional<Session::ReadAhead> ahead = session.takeReadAhead(id)) {
+                r.rows = std::move(ahead->rows);
+                r.exhausted = ahead->exhausted;
+                if (ahead->error)
+                    throw *ahead->error;  // with the rows that had arrived, as a fetch failing now would
+                fetched->store(r.rows.rowCount(), std::memory_order_relaxed);
+                if (!r.exhausted && all)
+                    r.exhausted = fetchPackets(session, *cursor, r.rows, rowsetSize, all, fetched.get());
+            } else {
+                r.rows.reset(fields, format);
+                r.exhausted = fetchPackets(session, *cursor, r.rows, rowsetSize, all, fetched.get());
+            }
         } catch (const DbError &) {
             session.release(id);
             throw;
@@ -224,6 +236,24 @@ int DataSet::fetch(bool all, const std::function<bool(qsizetype)> *progress)
         if (r.exhausted) {
             session.release(id);
             r.cursorId = 0;
+            return;
+        }
+        if (readAhead) {
+            session.runNext([id, fields, format, rowsetSize](Session &s) {
+                Cursor *next = s.cursor(id);
+                if (!next)
+                    return;  // released meanwhile: nobody will ask
+                Session::ReadAhead packet;
+                packet.rows.reset(fields, format);
+                try {
+                    packet.exhausted = next->fetch(packet.rows, rowsetSize) < rowsetSize;
+                } catch (const DbError &error) {
+                    packet.error = error;
+                } catch (const std::exception &error) {
+                    packet.error = DbError(DbError::Kind::Usage, QString::fromLocal8Bit(error.what()));
+                }
+                s.keepReadAhead(id, std::move(packet));
+            });
         }
     };
     const qsizetype before = m_rows.rowCount();

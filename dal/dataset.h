@@ -66,6 +66,11 @@ public:
     // which then keeps the rows that had arrived and throws DbError (Cancelled) as a cancelled
     // statement does.
     void fetchAll(const std::function<bool(qsizetype rows)> &progress = {});
+    // For a caller about to walk every row (an export): while on, each packet fetched has the next
+    // one read on the connection's thread while the caller works through it. The rows and errors
+    // every fetch reports stay the same; only one packet more than asked for may be read.
+    void setReadAhead(bool on) { m_readAhead = on; }
+    bool readAhead() const { return m_readAhead; }
 
     void first();
     void next();
@@ -167,6 +172,7 @@ private:
     qsizetype m_current = -1;
     bool m_eof = true;
     int m_rowsetSize = 500;
+    bool m_readAhead = false;
 };
 
 } // namespace dal

@@ -136,8 +136,25 @@ Cursor *Session::cursor(quint64 id)
     return it == m_cursors.end() ? nullptr : it->second.get();
 }
 
+void Session::keepReadAhead(quint64 id, ReadAhead packet)
+{
+    if (m_cursors.count(id))
+        m_readAhead.insert_or_assign(id, std::move(packet));
+}
+
+std::optional<Session::ReadAhead> Session::takeReadAhead(quint64 id)
+{
+    const auto it = m_readAhead.find(id);
+    if (it == m_readAhead.end())
+        return std::nullopt;
+    std::optional<ReadAhead> packet(std::move(it->second));
+    m_readAhead.erase(it);
+    return packet;
+}
+
 void Session::release(quint64 id)
 {
+    m_readAhead.erase(id);
     const auto it = m_cursors.find(id);
     if (it == m_cursors.end())
         return;
@@ -160,6 +177,7 @@ void Session::dropCursors()
 {
     // Called with no cancel able to reach the backend: the cursors go before the link they use.
     m_retired.clear();
+    m_readAhead.clear();
     m_cursors.clear();
 }
 
@@ -277,6 +295,15 @@ void Worker::runItem(Session &session, Item &item)
     }
     // Only now, with no cancel able to reach it, may a statement be freed.
     session.freeRetired();
+    // Queued before the caller hears of the end, so the caller's next job waits behind it. Never
+    // cancellable: a Cancel meant for the job that has just ended must not reach them.
+    if (std::vector<Session::FollowUp> followUps = session.takeFollowUps(); !followUps.empty()) {
+        std::lock_guard lock(m_queueMutex);
+        for (auto it = followUps.rbegin(); it != followUps.rend(); ++it) {
+            Job job = [work = std::move(*it)](Session &s, JobResult &) { work(s); };
+            m_queue.push_front(Item{std::move(job), false, item.token, nullptr});
+        }
+    }
 
     if (!item.ticket)
         return;

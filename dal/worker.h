@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QThread;
@@ -86,6 +87,23 @@ public:
 
     bool cancelRequested() const { return m_gate.cancelRequested(); }
 
+    // A packet a cursor read before anyone asked for it, so that reading the next one overlaps
+    // with the caller's use of the last; kept until the next fetch of that cursor takes it or
+    // the cursor is released.
+    struct ReadAhead
+    {
+        RowStore rows;
+        bool exhausted = false;
+        std::optional<DbError> error;  // the read failed: the next fetch reports it
+    };
+    void keepReadAhead(quint64 id, ReadAhead packet);
+    std::optional<ReadAhead> takeReadAhead(quint64 id);
+
+    // Work the running job leaves for right after itself, ahead of anything queued meanwhile.
+    using FollowUp = std::function<void(Session &)>;
+    void runNext(FollowUp work) { m_followUps.push_back(std::move(work)); }
+    std::vector<FollowUp> takeFollowUps() { return std::exchange(m_followUps, {}); }
+
     // Runs body; when it fails because the link was lost and automatic reconnection is on, reopens
     // the connection once with the same settings and runs body again. Cursors of other data sets
     // die with the old link.
@@ -126,6 +144,8 @@ private:
     ConnectionSettings m_settings;
     std::map<quint64, std::unique_ptr<Cursor>> m_cursors;
     std::vector<std::unique_ptr<Cursor>> m_retired;
+    std::map<quint64, ReadAhead> m_readAhead;
+    std::vector<FollowUp> m_followUps;
     quint64 m_nextCursorId = 1;
     int m_reconnects = 0;
 };

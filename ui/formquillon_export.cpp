@@ -39,6 +39,20 @@ private:
     ui::DataSource &m_source;
 };
 
+// An export reads every row: the next packet is read while the last one is written out.
+class ReadingAhead
+{
+public:
+    explicit ReadingAhead(dal::DataSet &dataSet) : m_dataSet(dataSet), m_was(dataSet.readAhead()) { dataSet.setReadAhead(true); }
+    ~ReadingAhead() { m_dataSet.setReadAhead(m_was); }
+    ReadingAhead(const ReadingAhead &) = delete;
+    ReadingAhead &operator=(const ReadingAhead &) = delete;
+
+private:
+    dal::DataSet &m_dataSet;
+    bool m_was;
+};
+
 } // namespace
 
 void TFormQuillon::actSaveResultExecute()
@@ -61,6 +75,7 @@ void TFormQuillon::actSaveResultExecute()
     logic::ExportResult result;
     {
         const ControlsDisabled controlsDisabled(*DataSource);
+        const ReadingAhead readingAhead(*dataSet);
         ui::ProgressBox progress(QCoreApplication::translate("Quillon", "Righe scritte: %1"), this);
         result = logic::writeTabSeparatedFile(source, path, logic::localeFileEncoding(),
                                               [&progress](qsizetype rows) { return progress.advance(rows); });
@@ -91,6 +106,7 @@ void TFormQuillon::actCopyToClipboardExecute()
     QString failure;
     try {
         ui::DataSetRowSource source(*dataSet, DBGrid->horizontalHeader());
+        const ReadingAhead readingAhead(*dataSet);
         ui::ProgressBox progress(QCoreApplication::translate("Quillon", "Righe copiate: %1"), this);
         text = logic::tabSeparatedClipboardText(source, [&progress](qsizetype rows) { return progress.advance(rows); });
         moveToLastRow(*dataSet);

@@ -124,6 +124,66 @@ private slots:
         QCOMPARE(q.currentRow(), -1);
     }
 
+    // Reading ahead changes when a packet is read, never which rows a fetch hands over, in what
+    // order, or which fetch reports a failure.
+    void readingAheadHandsOverTheSameRows()
+    {
+        m_connection->options().fetch.rowsetSize = 3;
+        const QStringList sql{"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)",
+                              "SELECT x, 'v' || x FROM c"};
+        Query q;
+        q.setConnection(m_connection.get());
+        q.setReadAhead(true);
+        QSignalSpy appended(&q, &DataSet::rowsAppended);
+        q.setSql(sql);
+        DB_VERIFY(q.open());
+        QCOMPARE(q.recordCount(), 3);
+        int fetched = 0;
+        DB_VERIFY(fetched = q.fetchMore());
+        QCOMPARE(fetched, 3);
+        // Turned off with a packet already read: that packet is still the next one handed over.
+        q.setReadAhead(false);
+        DB_VERIFY(fetched = q.fetchMore());
+        QCOMPARE(fetched, 3);
+        q.setReadAhead(true);
+        DB_VERIFY(q.fetchMore());
+        DB_VERIFY(q.fetchAll());
+        QCOMPARE(q.recordCount(), 20);
+        QVERIFY(!q.canFetchMore());
+        for (int row = 0; row < 20; ++row)
+            QCOMPARE(q.rows().text(row, 1), QStringLiteral("v%1").arg(row + 1));
+        qsizetype next = 3;
+        for (const QList<QVariant> &signal : appended) {
+            QCOMPARE(signal.at(0).value<qsizetype>(), next);
+            next = signal.at(1).value<qsizetype>() + 1;
+        }
+        QCOMPARE(next, 20);
+
+        // A result whose eighth row fails: the packet read ahead holds row 7 and the failure. The
+        // fetch that takes it keeps row 7 and reports the failure, as without reading ahead.
+        q.close();
+        q.setSql({"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)",
+                  "SELECT CASE WHEN x = 8 THEN abs(-9223372036854775807 - 1) ELSE x END FROM c"});
+        DB_VERIFY(q.open());
+        DB_VERIFY(q.fetchMore());
+        QCOMPARE(q.recordCount(), 6);
+        DB_VERIFY_FAILS(q.fetchMore(), DbError::Kind::Statement);
+        QCOMPARE(q.recordCount(), 7);
+        QCOMPARE(q.rows().text(6, 0), QStringLiteral("7"));
+        QVERIFY(!q.canFetchMore());
+
+        // Closed with a packet read ahead: the connection goes on as if it had never been read.
+        q.close();
+        q.setSql(sql);
+        DB_VERIFY(q.open());
+        DB_VERIFY(q.fetchMore());
+        q.close();
+        QCOMPARE(scalar("SELECT 7"), QStringLiteral("7"));
+        DB_VERIFY(q.open());
+        DB_VERIFY(q.fetchAll());
+        QCOMPARE(q.recordCount(), 20);
+    }
+
     void fetchAllModeReadsEverythingAtOpen()
     {
         m_connection->options().fetch.rowsetSize = 10;
