@@ -153,12 +153,23 @@ bool libraryRealText(double value, char (&out)[32], int &length)
     return true;
 }
 
+// The library keeps memory statistics by default, taking a process-wide lock around every
+// allocation; a long fetch allocates for every value and nothing here reads the statistics. The
+// setting is accepted only before the library initialises, so every way in passes here first; a
+// library someone else initialised keeps its statistics, which costs speed only.
+void configureLibrary()
+{
+    static const bool configured = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    (void)configured;
+}
+
 // Whether libraryRealText writes what this very library writes: asked once of the library itself,
 // over values on either side of every rule, so that a library that formats otherwise is simply
 // asked for every value as before.
 bool libraryRealTextMatches()
 {
     static const bool matches = [] {
+        configureLibrary();
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             sqlite3_close(db);
@@ -487,6 +498,7 @@ public:
         // cancel sets a flag of ours), and the library's lock around every column read was a
         // fifth of the time of a long fetch.
         const int flags = SQLITE_OPEN_READWRITE | (settings.tx.readOnly ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+        configureLibrary();
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
         const auto fail = [&](const QString &reason, int code) {
