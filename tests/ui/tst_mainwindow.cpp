@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -32,6 +33,7 @@ private slots:
     void actionTable_data();
     void actionTable();
     void toolBarOrder();
+    void overflowButtonShowsTheStylesPicture();
     void connectionTabs_data();
     void connectionTabs();
     void fieldsAreNamedByTheirLabels_data();
@@ -154,6 +156,32 @@ void MainWindowTest::toolBarOrder()
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name),
                  button->defaultAction()->text().remove(QLatin1Char('&')));
+    }
+}
+
+// The overflow button's picture is asked of the style only when the button is first drawn; it must
+// then be the desktop style's own, for either direction of text.
+void MainWindowTest::overflowButtonShowsTheStylesPicture()
+{
+    auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    QVERIFY(proxy && proxy->baseStyle());
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        TFormQuillon window;
+        window.setLayoutDirection(direction);
+        window.show();
+        window.resize(620, window.height());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *extension = window.findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(extension);
+        QTRY_VERIFY(extension->isVisible());
+        QStyleOption option;
+        option.direction = direction;
+        const QImage expected = proxy->baseStyle()
+                                    ->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &option)
+                                    .pixmap(16)
+                                    .toImage();
+        QVERIFY(!expected.isNull());
+        QCOMPARE(extension->icon().pixmap(16).toImage(), expected);
     }
 }
 
