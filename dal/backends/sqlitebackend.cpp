@@ -213,6 +213,14 @@ void addValue(RowStore &store, sqlite3_stmt *stmt, int column)
         store.addUtf8(QByteArray::fromRawData(data, bytes).toHex().toStdString());
         break;
     }
+    case SQLITE_INTEGER: {
+        // The same digits the library would write, without its turning the value into a text of
+        // its own first (an allocation and a length count for every integer of the result).
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, sqlite3_int64(sqlite3_column_int64(stmt, column)));
+        store.addUtf8(digits, qsizetype(written.ptr - digits));
+        break;
+    }
     case SQLITE_FLOAT: {
         // The library's own text has 15 significant digits: 0.1 + 0.2 and 0.3 would read alike, and
         // the update path, which finds a row by the values it read, would take one for the other.

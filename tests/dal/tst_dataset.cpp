@@ -184,6 +184,23 @@ private slots:
         QCOMPARE(q.recordCount(), 20);
     }
 
+    // Integers are written by this program, not by the library: the text must be the library's own.
+    void integersReadAsTheLibraryWritesThem()
+    {
+        Query q;
+        q.setConnection(m_connection.get());
+        q.setSql({"WITH v(x) AS (VALUES (0), (-1), (7), (1000000), (-9223372036854775807 - 1), (9223372036854775807),"
+                  " (1 << 53), (-(1 << 40)))",
+                  "SELECT x, CAST(x AS TEXT), typeof(x) FROM v"});
+        DB_VERIFY(q.open());
+        QCOMPARE(q.recordCount(), 8);
+        for (int row = 0; row < 8; ++row) {
+            QCOMPARE(q.rows().text(row, 2), QStringLiteral("integer"));
+            QCOMPARE(q.rows().text(row, 0), q.rows().text(row, 1));
+        }
+        QCOMPARE(q.rows().text(4, 0), QStringLiteral("-9223372036854775808"));
+    }
+
     void fetchAllModeReadsEverythingAtOpen()
     {
         m_connection->options().fetch.rowsetSize = 10;
