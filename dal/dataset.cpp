@@ -253,6 +253,9 @@ int DataSet::fetch(bool all, const std::function<bool(qsizetype)> *progress)
                 } catch (const std::exception &error) {
                     packet.error = DbError(DbError::Kind::Usage, QString::fromLocal8Bit(error.what()));
                 }
+                // Stopped by the user, whatever the engine answered: the fetch that takes it says so.
+                if (s.cancelRequested())
+                    packet.error = DbError(DbError::Kind::Cancelled, operationAbortedText());
                 s.keepReadAhead(id, std::move(packet));
             });
         }

@@ -34,8 +34,14 @@ void traceConnecting(const ConnectionSettings &settings)
 void CancelGate::cancel(quint64 token)
 {
     std::lock_guard lock(m_mutex);
-    if (m_running && (token == 0 || token == m_runningToken)) {
+    const bool behindFollowUp = m_followUp && token > m_runningToken;
+    // A follow-up carries the token of the job that left it, whose late Cancel must not reach it.
+    const bool ofTheRunningJob = !m_followUp && token == m_runningToken;
+    if (m_running && (token == 0 || ofTheRunningJob || behindFollowUp)) {
         m_requested = true;
+        // The job waiting behind the follow-up is what the user meant to stop.
+        if (behindFollowUp)
+            m_cancelBeforeStart = token;
         if (m_target) {
             qCDebug(lcDal) << "cancel requested of" << m_target->driverId();
             m_target->cancel();
@@ -67,9 +73,19 @@ bool CancelGate::begin(quint64 token, bool cancellable)
         return false;
     }
     m_running = cancellable;
+    m_followUp = false;
     m_runningToken = token;
     m_requested = false;
     return true;
+}
+
+void CancelGate::beginFollowUp(quint64 token)
+{
+    std::lock_guard lock(m_mutex);
+    m_running = true;
+    m_followUp = true;
+    m_runningToken = token;
+    m_requested = false;
 }
 
 bool CancelGate::end()
@@ -77,6 +93,7 @@ bool CancelGate::end()
     std::lock_guard lock(m_mutex);
     const bool requested = m_running && m_requested;
     m_running = false;
+    m_followUp = false;
     m_requested = false;
     return requested;
 }
@@ -306,9 +323,12 @@ void Worker::runItem(Session &session, Item &item)
 {
     JobResult result;
     bool cancelled = false;
-    if (!m_gate.begin(item.token, item.cancellable)) {
+    if (item.followUp) {
+        m_gate.beginFollowUp(item.token);
+    } else if (!m_gate.begin(item.token, item.cancellable)) {
         cancelled = true;
-    } else {
+    }
+    if (!cancelled) {
         try {
             item.job(session, result);
         } catch (const DbError &error) {
@@ -318,7 +338,7 @@ void Worker::runItem(Session &session, Item &item)
         } catch (...) {
             result.error = DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Errore sconosciuto nel motore di database."));
         }
-        cancelled = m_gate.end();
+        cancelled = m_gate.end() && !item.followUp;
     }
     if (cancelled) {
         // Whatever the engine said, a statement the user cancelled is reported as aborted and its
@@ -331,13 +351,13 @@ void Worker::runItem(Session &session, Item &item)
     }
     // Only now, with no cancel able to reach it, may a statement be freed.
     session.freeRetired();
-    // Queued before the caller hears of the end, so the caller's next job waits behind it. Never
-    // cancellable: a Cancel meant for the job that has just ended must not reach them.
+    // Queued before the caller hears of the end, so the caller's next job waits behind it. A
+    // late Cancel of the job that has just ended does not reach them; one of the job behind does.
     if (std::vector<Session::FollowUp> followUps = session.takeFollowUps(); !followUps.empty()) {
         std::lock_guard lock(m_queueMutex);
         for (auto it = followUps.rbegin(); it != followUps.rend(); ++it) {
             Job job = [work = std::move(*it)](Session &s, JobResult &) { work(s); };
-            m_queue.push_front(Item{std::move(job), false, item.token, nullptr});
+            m_queue.push_front(Item{std::move(job), false, item.token, nullptr, true});
         }
     }
 

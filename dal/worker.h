@@ -48,6 +48,9 @@ public:
     // Worker thread.
     void setTarget(Backend *backend);
     bool begin(quint64 token, bool cancellable);  // false: cancelled before it started
+    // Work a job left for right after itself (a packet read ahead) runs for whatever is queued
+    // behind it: a cancel of any later job reaches it, and that job then ends as cancelled.
+    void beginFollowUp(quint64 token);
     bool end();                                   // true: a cancel was requested while it ran
     bool cancelRequested() const;
 
@@ -56,6 +59,7 @@ private:
     Backend *m_target = nullptr;
     bool m_running = false;
     bool m_requested = false;
+    bool m_followUp = false;
     quint64 m_runningToken = 0;
     quint64 m_lastStarted = 0;
     quint64 m_cancelBeforeStart = 0;
@@ -184,6 +188,7 @@ private:
         bool cancellable = false;
         quint64 token = 0;
         std::shared_ptr<Ticket> ticket;
+        bool followUp = false;
     };
     void loop();
     void runItem(Session &session, Item &item);

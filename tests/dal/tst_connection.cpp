@@ -27,17 +27,27 @@ struct FakeState
     std::atomic<bool> linkDead{false};
     std::atomic<bool> cancelFlag{false};
     std::atomic<bool> dieAgainOnOpen{false};
+    std::atomic<int> laterPacketStallMs{0};  // every packet after a cursor's first waits this long, or for a cancel
     QString openFailure;  // set before connecting only
 };
 
 class FakeCursor : public Cursor
 {
 public:
-    explicit FakeCursor(const QString &text, int rows) : m_text(text), m_rows(rows) {}
+    FakeCursor(const QString &text, int rows, FakeState &state) : m_text(text), m_rows(rows), m_state(state) {}
     FieldList fields() const override { return {{QStringLiteral("n"), FieldKind::Integer, 0}, {QStringLiteral("sql"), FieldKind::Text, 0}}; }
     qint64 rowsAffected() const override { return -1; }
     int fetch(RowStore &store, int maxRows) override
     {
+        if (m_next > 0) {
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < m_state.laterPacketStallMs) {
+                if (m_state.cancelFlag)
+                    throw DbError(DbError::Kind::Statement, QStringLiteral("canceling statement due to user request"));
+                QThread::msleep(2);
+            }
+        }
         int n = 0;
         for (; n < maxRows && m_next < m_rows; ++n, ++m_next) {
             store.beginRow();
@@ -51,6 +61,7 @@ public:
 private:
     QString m_text;
     int m_rows;
+    FakeState &m_state;
     int m_next = 0;
 };
 
@@ -91,7 +102,7 @@ public:
                 QThread::msleep(2);
             }
         }
-        return std::make_unique<FakeCursor>(sql, sql.startsWith(QLatin1String("ROWS")) ? sql.mid(5).toInt() : 1);
+        return std::make_unique<FakeCursor>(sql, sql.startsWith(QLatin1String("ROWS")) ? sql.mid(5).toInt() : 1, m_state);
     }
     qint64 executeBound(const QString &, const QList<QVariant> &) override { return 1; }
     bool canCancel() const override { return true; }
@@ -456,6 +467,42 @@ private slots:
         q.setSql({"SLEEP 50"});
         DB_VERIFY(q.open());
         QCOMPARE(q.fieldText(1), QStringLiteral("SLEEP 50"));
+    }
+
+    // A packet read ahead (during a Save or Copy) waits on the server for the next fetch: the
+    // Cancel pressed while that fetch waits must stop it.
+    void cancelReachesAPacketReadAhead()
+    {
+        FakeState state;
+        Connection c;
+        useFake(c, state);
+        c.options().fetch.rowsetSize = 5;
+        RecordingWaiter waiter;
+        installWaiter(&waiter);
+        const auto restore = qScopeGuard([] { installWaiter(nullptr); });
+        DB_VERIFY(c.setConnected(true));
+        Query q;
+        q.setConnection(&c);
+        q.setReadAhead(true);
+        q.setExecutionMode(ExecutionMode::CancelDialog);
+        q.setSql({"ROWS 20"});
+        DB_VERIFY(q.open());
+        QCOMPARE(q.recordCount(), 5);
+        state.laterPacketStallMs = 200;
+        DB_VERIFY(q.fetchMore());  // the packet read at open, while the next one is read behind it
+        QCOMPARE(q.recordCount(), 10);
+        DB_VERIFY(q.fetchMore());  // waits behind the packet being read
+        QCOMPARE(q.recordCount(), 15);
+        QCOMPARE(state.cancels.load(), 0);
+
+        state.laterPacketStallMs = 10000;
+        waiter.cancelAfterMs = 100;
+        QElapsedTimer timer;
+        timer.start();
+        DB_VERIFY_FAILS(q.fetchMore(), DbError::Kind::Cancelled);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(state.cancels.load(), 1);
+        QCOMPARE(q.recordCount(), 15);
     }
 
     void theWaiterGetsWhatTheWorkingBoxNeeds()
