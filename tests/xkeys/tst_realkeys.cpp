@@ -40,7 +40,7 @@ private slots:
 
 private:
     void startProgram(const QString &editorText, const QString &activeControl = QStringLiteral("memoSQL"));
-    qint64 fillManyRows();
+    qint64 fillManyRows(qint64 rows);
     bool openManyRowsThenPressCtrlEnd(QString *box);
     qint64 rowIdOfValue(int value);
     QString xdotool(const QStringList &arguments, int timeoutMs = 20000);
@@ -382,10 +382,9 @@ void RealKeysTest::closeLeavesNothingToSave()
     QVERIFY(!QFile::exists(m_savedFile));
 }
 
-qint64 RealKeysTest::fillManyRows()
+// Enough rows that reading them all takes seconds, far past the moment the progress box shows.
+qint64 RealKeysTest::fillManyRows(qint64 rows)
 {
-    // Enough rows that reading them all takes seconds, far past the moment the progress box shows.
-    constexpr qint64 rows = 3000000;
     QSqlQuery query(QSqlDatabase::database(connectionName));
     if (!query.exec(QStringLiteral("create table many_t (v integer)"))
         || !query.exec(QStringLiteral("with recursive c(n) as (select 1 union all select n + 1 from c where n < %1) "
@@ -431,7 +430,7 @@ bool RealKeysTest::openManyRowsThenPressCtrlEnd(QString *box)
 
 void RealKeysTest::ctrlEndInTheGridFetchesEveryRow()
 {
-    const qint64 rows = fillManyRows();
+    const qint64 rows = fillManyRows(5000000);
     QVERIFY(rows > 0);
     QString box;
     const bool shown = openManyRowsThenPressCtrlEnd(&box);
@@ -449,7 +448,8 @@ void RealKeysTest::ctrlEndInTheGridFetchesEveryRow()
 
 void RealKeysTest::escapeStopsTheCtrlEndFetch()
 {
-    const qint64 rows = fillManyRows();
+    // More rows again: the box must still be reading when the key reaches it.
+    const qint64 rows = fillManyRows(12000000);
     QVERIFY(rows > 0);
     QString box;
     const bool shown = openManyRowsThenPressCtrlEnd(&box);
