@@ -1,6 +1,7 @@
 #include "dal/dataset.h"
 
 #include "dal/connection.h"
+#include "dal/tracing.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -460,7 +461,10 @@ std::optional<QStringList> DataSet::writeRow(std::function<RowWrite(Backend &)> 
                     }
                     backend.commit();
                     r.rowsAffected = affected;
-                } catch (const DbError &) {
+                    qCDebug(backendTrace(backend.driverId())) << "write:" << affected << "row";
+                } catch (const DbError &error) {
+                    qCDebug(backendTrace(backend.driverId())) << "write refused or failed, rolled back; native code"
+                                                               << error.nativeCode();
                     try {
                         backend.rollback();
                     } catch (const DbError &) {

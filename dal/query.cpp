@@ -1,6 +1,9 @@
 #include "dal/query.h"
 
 #include "dal/connection.h"
+#include "dal/tracing.h"
+
+#include <QElapsedTimer>
 
 namespace dal {
 
@@ -9,7 +12,15 @@ Query::Query(QObject *parent) : DataSet(parent) {}
 DataSet::CursorSource Query::cursorSource() const
 {
     const QString text = sqlText();
-    return [text](Backend &backend) { return backend.execute(text); };
+    return [text](Backend &backend) {
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<Cursor> cursor = backend.execute(text);
+        qCDebug(backendTrace(backend.driverId())).nospace()
+            << "open: " << text.size() << " characters, " << cursor->fields().size() << " fields in "
+            << clock.elapsed() << " ms";
+        return cursor;
+    };
 }
 
 UpdateTarget Query::updateTarget() const
@@ -53,6 +64,8 @@ void Query::execSQL()
                 return backend.execute(text);
             });
             r.rowsAffected = cursor->rowsAffected();
+            qCDebug(backendTrace(session.backend().driverId())).nospace()
+                << "exec: " << text.size() << " characters, " << r.rowsAffected << " rows affected";
             session.retire(std::move(cursor));
         },
         executionMode(), true);

@@ -1,21 +1,45 @@
 #include "dal/worker.h"
 
 #include "dal/backends/connectionfields.h"
+#include "dal/secrets.h"
+#include "dal/tracing.h"
 #include "dal/waiter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QThread>
 
 namespace dal {
+
+namespace {
+
+// Where the link goes, never with what it logs in.
+void traceConnecting(const ConnectionSettings &settings)
+{
+    if (!lcDal().isDebugEnabled())
+        return;
+    QStringList shown;
+    for (const char *name : {"DataSource", "Server", "Port", "Database", "User_Name"}) {
+        const QString value = settings.params.value(QLatin1String(name));
+        if (!value.isEmpty())
+            shown << QStringLiteral("%1=%2").arg(QLatin1String(name), value);
+    }
+    qCDebug(lcDal).noquote() << "connecting to" << settings.driverId << shown.join(QLatin1Char(' '))
+                             << (settings.tx.readOnly ? "read only" : "read-write");
+}
+
+} // namespace
 
 void CancelGate::cancel(quint64 token)
 {
     std::lock_guard lock(m_mutex);
     if (m_running && (token == 0 || token == m_runningToken)) {
         m_requested = true;
-        if (m_target)
+        if (m_target) {
+            qCDebug(lcDal) << "cancel requested of" << m_target->driverId();
             m_target->cancel();
+        }
     } else if (token > m_lastStarted) {
         m_cancelBeforeStart = token;
     }
@@ -91,7 +115,16 @@ void Session::connect(const ConnectionSettings &settings, const BackendFactory &
     if (!backend)
         throw DbError(DbError::Kind::Connection,
                       QCoreApplication::translate("Quillon", "Driver \"%1\" non disponibile in questa installazione.").arg(settings.driverId));
-    backend->open(settings);
+    traceConnecting(settings);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        backend->open(settings);
+    } catch (const DbError &error) {
+        qCDebug(lcDal) << "connect failed:" << scrubSecrets(error.message(), settings.params);
+        throw;
+    }
+    qCDebug(lcDal) << "connected in" << clock.elapsed() << "ms";
     m_settings = settings;
     m_backend = std::move(backend);
     m_gate.setTarget(m_backend.get());
@@ -102,6 +135,7 @@ void Session::disconnect()
     m_gate.setTarget(nullptr);
     dropCursors();
     if (m_backend) {
+        qCDebug(lcDal) << "disconnecting from" << m_backend->driverId();
         try {
             m_backend->close();
         } catch (const DbError &) {
@@ -175,6 +209,7 @@ bool Session::reopenIfLinkLost(std::optional<DbError> &failure)
     }
     if (alive)
         return false;
+    qCDebug(lcDal) << "link to" << m_backend->driverId() << "lost; opening it again";
     m_gate.setTarget(nullptr);
     dropCursors();
     bool reopened = false;
@@ -189,6 +224,7 @@ bool Session::reopenIfLinkLost(std::optional<DbError> &failure)
     } catch (const DbError &error) {
         reopened = false;
         failure = error;
+        qCDebug(lcDal) << "reopening failed:" << scrubSecrets(error.message(), m_settings.params);
     }
     m_gate.setTarget(m_backend.get());
     return reopened;

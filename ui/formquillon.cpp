@@ -1,4 +1,5 @@
 #include "ui/formquillon.h"
+#include "ui/tracing.h"
 
 #include "ui/application.h"
 #include "ui/bottomalignedlayout.h"
@@ -171,6 +172,8 @@ void TFormQuillon::createActions()
         if (row.shortcut.key() != Qt::Key_unknown && row.shortcut.toCombined() != 0)
             action->setShortcut(QKeySequence(row.shortcut));
         action->setEnabled(row.enabledAtStart);
+        const char *name = row.name;
+        connect(action, &QAction::triggered, this, [name] { qCDebug(ui::lcUi) << "action" << name; });
         connect(action, &QAction::triggered, this, row.handler);
         this->*row.member = action;
         // Shortcuts work anywhere in the window, whichever widget shows the action.

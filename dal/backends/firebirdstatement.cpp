@@ -350,6 +350,113 @@ std::vector<Statement::Origin> Statement::cappedTextColumns() const
     return capped;
 }
 
+namespace {
+
+// A value's bytes as the client takes them, and their type; text goes as UTF-8 (subtype: its charset).
+short encodeValue(const QVariant &value, std::string &data, short &subtype)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        data.assign(1, value.toBool() ? 1 : 0);
+        return SQL_BOOLEAN;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
+    case QMetaType::UShort: case QMetaType::Long: case QMetaType::Char: case QMetaType::SChar:
+    case QMetaType::UChar: {
+        const ISC_INT64 number = value.toLongLong();
+        data.assign(reinterpret_cast<const char *>(&number), sizeof number);
+        return SQL_INT64;
+    }
+    case QMetaType::Double: case QMetaType::Float: {
+        const double number = value.toDouble();
+        data.assign(reinterpret_cast<const char *>(&number), sizeof number);
+        return SQL_DOUBLE;
+    }
+    case QMetaType::QByteArray:
+        data = value.toByteArray().toStdString();
+        subtype = CharsetOctets;
+        return SQL_TEXT;
+    case QMetaType::QDate:
+        data = value.toDate().toString(Qt::ISODate).toStdString();
+        return SQL_TEXT;
+    case QMetaType::QTime:
+        data = value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
+        return SQL_TEXT;
+    case QMetaType::QDateTime:
+        data = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+        return SQL_TEXT;
+    default:
+        data = value.toString().toStdString();
+        subtype = CharsetUtf8;
+        return SQL_TEXT;
+    }
+}
+
+// Numbers, dates, times and booleans as the text the grid and the exports show.
+void formatScalar(std::string &cell, short type, short scale, const char *data)
+{
+    switch (type) {
+    case SQL_SHORT: {
+        ISC_SHORT v;
+        std::memcpy(&v, data, sizeof v);
+        appendScaled(cell, v, scale);
+        break;
+    }
+    case SQL_LONG: {
+        ISC_LONG v;
+        std::memcpy(&v, data, sizeof v);
+        appendScaled(cell, v, scale);
+        break;
+    }
+    case SQL_INT64: {
+        ISC_INT64 v;
+        std::memcpy(&v, data, sizeof v);
+        appendScaled(cell, v, scale);
+        break;
+    }
+    case SQL_FLOAT: {
+        float v;
+        std::memcpy(&v, data, sizeof v);
+        appendFloat(cell, v);
+        break;
+    }
+    case SQL_DOUBLE: case SQL_D_FLOAT: {
+        double v;
+        std::memcpy(&v, data, sizeof v);
+        appendDouble(cell, v);
+        break;
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE v;
+        std::memcpy(&v, data, sizeof v);
+        appendDate(cell, v);
+        break;
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME v;
+        std::memcpy(&v, data, sizeof v);
+        appendTime(cell, v);
+        break;
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP v;
+        std::memcpy(&v, data, sizeof v);
+        appendDate(cell, v.timestamp_date);
+        cell.push_back(' ');
+        appendTime(cell, v.timestamp_time);
+        break;
+    }
+    case SQL_BOOLEAN:
+        cell = *data ? "true" : "false";
+        break;
+    default:
+        // Arrays are read only through their slices; the grid shows that one is there.
+        cell = "[array]";
+        break;
+    }
+}
+
+} // namespace
+
 void Statement::bind(const QList<QVariant> &values, Transaction &transaction)
 {
     allocateSqlda(m_inArea, int(values.size()));
@@ -391,44 +498,7 @@ void Statement::bind(const QList<QVariant> &values, Transaction &transaction)
             var.sqldata = data.data();
             continue;
         }
-        short type = SQL_TEXT;
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            data.assign(1, value.toBool() ? 1 : 0);
-            type = SQL_BOOLEAN;
-            break;
-        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
-        case QMetaType::UShort: case QMetaType::Long: case QMetaType::Char: case QMetaType::SChar:
-        case QMetaType::UChar: {
-            const ISC_INT64 number = value.toLongLong();
-            data.assign(reinterpret_cast<const char *>(&number), sizeof number);
-            type = SQL_INT64;
-            break;
-        }
-        case QMetaType::Double: case QMetaType::Float: {
-            const double number = value.toDouble();
-            data.assign(reinterpret_cast<const char *>(&number), sizeof number);
-            type = SQL_DOUBLE;
-            break;
-        }
-        case QMetaType::QByteArray:
-            data = value.toByteArray().toStdString();
-            var.sqlsubtype = CharsetOctets;
-            break;
-        case QMetaType::QDate:
-            data = value.toDate().toString(Qt::ISODate).toStdString();
-            break;
-        case QMetaType::QTime:
-            data = value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
-            break;
-        case QMetaType::QDateTime:
-            data = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
-            break;
-        default:
-            data = value.toString().toStdString();
-            var.sqlsubtype = CharsetUtf8;
-            break;
-        }
+        const short type = encodeValue(value, data, var.sqlsubtype);
         if (type == SQL_TEXT && data.size() > 0x7fff)
             throw DbError(DbError::Kind::Usage, QStringLiteral("Parameter %1 is longer than 32767 bytes.").arg(i + 1));
         var.sqltype = short(type | 1);
@@ -494,86 +564,21 @@ void Statement::appendValue(RowStore &store, int index, Transaction &transaction
     const Column &column = m_columns[std::size_t(index)];
     const char *data = sqlda(m_outArea)->sqlvar[index].sqldata;
     m_cell.clear();
-    switch (column.type) {
-    case SQL_TEXT: {
-        const std::string_view padded(data, std::size_t(column.length));
-        if (column.charset == CharsetOctets) {
-            appendHex(m_cell, padded);
-        } else if (bytesPerCharacter(column.charset) > 1) {
-            const std::string_view value = firstCharacters(padded, column.length / bytesPerCharacter(column.charset));
+    if (column.type == SQL_TEXT || column.type == SQL_VARYING) {
+        std::string_view value(data, std::size_t(column.length));
+        if (column.type == SQL_VARYING) {
+            unsigned short length = 0;
+            std::memcpy(&length, data, sizeof length);
+            value = std::string_view(data + 2, length);
+        } else if (column.charset != CharsetOctets && bytesPerCharacter(column.charset) > 1) {
+            value = firstCharacters(value, column.length / bytesPerCharacter(column.charset));
+        }
+        if (column.charset != CharsetOctets) {
             store.addUtf8(value.data(), qsizetype(value.size()));
             return;
-        } else {
-            store.addUtf8(padded.data(), qsizetype(padded.size()));
-            return;
         }
-        break;
-    }
-    case SQL_VARYING: {
-        unsigned short length = 0;
-        std::memcpy(&length, data, sizeof length);
-        const std::string_view value(data + 2, length);
-        if (column.charset == CharsetOctets) {
-            appendHex(m_cell, value);
-            break;
-        }
-        store.addUtf8(value.data(), qsizetype(value.size()));
-        return;
-    }
-    case SQL_SHORT: {
-        ISC_SHORT v;
-        std::memcpy(&v, data, sizeof v);
-        appendScaled(m_cell, v, column.scale);
-        break;
-    }
-    case SQL_LONG: {
-        ISC_LONG v;
-        std::memcpy(&v, data, sizeof v);
-        appendScaled(m_cell, v, column.scale);
-        break;
-    }
-    case SQL_INT64: {
-        ISC_INT64 v;
-        std::memcpy(&v, data, sizeof v);
-        appendScaled(m_cell, v, column.scale);
-        break;
-    }
-    case SQL_FLOAT: {
-        float v;
-        std::memcpy(&v, data, sizeof v);
-        appendFloat(m_cell, v);
-        break;
-    }
-    case SQL_DOUBLE: case SQL_D_FLOAT: {
-        double v;
-        std::memcpy(&v, data, sizeof v);
-        appendDouble(m_cell, v);
-        break;
-    }
-    case SQL_TYPE_DATE: {
-        ISC_DATE v;
-        std::memcpy(&v, data, sizeof v);
-        appendDate(m_cell, v);
-        break;
-    }
-    case SQL_TYPE_TIME: {
-        ISC_TIME v;
-        std::memcpy(&v, data, sizeof v);
-        appendTime(m_cell, v);
-        break;
-    }
-    case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP v;
-        std::memcpy(&v, data, sizeof v);
-        appendDate(m_cell, v.timestamp_date);
-        m_cell.push_back(' ');
-        appendTime(m_cell, v.timestamp_time);
-        break;
-    }
-    case SQL_BOOLEAN:
-        m_cell = *data ? "true" : "false";
-        break;
-    case SQL_BLOB: {
+        appendHex(m_cell, value);
+    } else if (column.type == SQL_BLOB) {
         ISC_QUAD id;
         std::memcpy(&id, data, sizeof id);
         if (column.subtype == TextBlob) {
@@ -583,12 +588,8 @@ void Statement::appendValue(RowStore &store, int index, Transaction &transaction
             readBlob(id, transaction, m_raw);
             appendHex(m_cell, m_raw);
         }
-        break;
-    }
-    default:
-        // Arrays are read only through their slices; the grid shows that one is there.
-        m_cell = "[array]";
-        break;
+    } else {
+        formatScalar(m_cell, column.type, column.scale, data);
     }
     store.addUtf8(m_cell.data(), qsizetype(m_cell.size()));
 }

@@ -196,6 +196,8 @@ public:
 
 private:
     void endTransaction(SQLSMALLINT completion);
+    // What the driver and its engine are, read once the link is open.
+    void readDriverTraits();
     // Prepares, binds and runs a statement the layer built; throws unless it ran.
     SQLRETURN runBound(Statement &statement, const QString &sql, const QList<QVariant> &values);
     // MariaDB's and MySQL's servers: tables that may have no transactions, and '=' that ignores
@@ -265,12 +267,10 @@ private:
     Block m_block = Block::None;  // the user's text runs in the layer's read-only transaction
 };
 
-void OdbcBackend::open(const ConnectionSettings &settings)
+// What each driver cannot carry safely is refused before anything is sent, naming the field.
+void refuseUnsafeFields(OdbcFlavor flavor, const ConnectionSettings &settings)
 {
-    close();
-    const QString password = settings.params.value(QStringLiteral("Password"));
-
-    if (m_flavor == OdbcFlavor::Access) {
+    if (flavor == OdbcFlavor::Access) {
         // mdbtools reads DBQ up to the next ';' and knows no braces, so a path is passed bare.
         const QString file = settings.params.value(QStringLiteral("Database"));
         if (file.isEmpty())
@@ -281,7 +281,7 @@ void OdbcBackend::open(const ConnectionSettings &settings)
         if (!QFileInfo(file).isFile())
             throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "File del database MS Access non trovato: %1").arg(file));
     }
-    if (m_flavor == OdbcFlavor::SqlServer) {
+    if (flavor == OdbcFlavor::SqlServer) {
         // FreeTDS reads a braced value up to its first '}' (a doubled one included), and what
         // follows would be read as attributes of their own; it sends at most 128 UTF-16 code units
         // of a login name, password or database and drops the rest.
@@ -297,91 +297,142 @@ void OdbcBackend::open(const ConnectionSettings &settings)
         if (!port.isEmpty() && (!isNumber || number == 0 || number > 65535))
             throw DbError(DbError::Kind::Connection,
                           QCoreApplication::translate("Quillon", "Il campo Server indica una porta non valida: \"%1\".").arg(port));
-    } else if (m_flavor == OdbcFlavor::DataSource) {
+    } else if (flavor == OdbcFlavor::DataSource) {
         // psqlodbc keeps the first 255 characters of a user name passed to SQLConnect.
         refuseLongerThan(settings.params, QStringLiteral("User_Name"), 255, QStringLiteral("ODBC"));
     }
-    QString connection = connectionString(m_flavor, settings.params);
-    // The API counts lengths in 16-bit signed integers; a cut value could end anywhere, so an
-    // over-long one is refused whole.
+}
+
+// The API counts lengths in 16-bit signed integers; a cut value could end anywhere, so an
+// over-long one is refused whole.
+void refuseOverlongText(const QString &connection, const ConnectionSettings &settings)
+{
     bool tooLong = connection.size() > 32767;
     for (const QString &line : settings.params.lines())
         tooLong = tooLong || line.size() > 32767;
     if (tooLong)
         throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Parametri di connessione troppo lunghi."));
+}
+
+// A connection failure with the driver's words (the password taken out), the handles freed.
+[[noreturn]] void failConnecting(Link &link, SQLSMALLINT type, SQLHANDLE handle, const QString &fallback,
+                                 const QString &extra = {})
+{
+    DbError error = errorFrom(DbError::Kind::Connection, type, handle, link.password, fallback);
+    QString message = error.message();
+    if (!extra.isEmpty())
+        message += QLatin1Char('\n') + scrubPassword(extra, link.password);
+    if (link.dbc != SQL_NULL_HDBC)
+        SQLFreeHandle(SQL_HANDLE_DBC, link.dbc);
+    if (link.env != SQL_NULL_HENV)
+        SQLFreeHandle(SQL_HANDLE_ENV, link.env);
+    throw DbError(DbError::Kind::Connection, message, error.nativeCode());
+}
+
+void allocateHandles(Link &link, OdbcFlavor flavor, const ConnectionSettings &settings)
+{
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link.env)))
+        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Gestore ODBC (unixODBC) non disponibile."));
+    if (!SQL_SUCCEEDED(SQLSetEnvAttr(link.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+        failConnecting(link, SQL_HANDLE_ENV, link.env, QCoreApplication::translate("Quillon", "Gestore ODBC non utilizzabile."));
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, link.env, &link.dbc)))
+        failConnecting(link, SQL_HANDLE_ENV, link.env, QCoreApplication::translate("Quillon", "Gestore ODBC non utilizzabile."));
+
+    if (flavor != OdbcFlavor::Access && settings.loginTimeoutSeconds > 0) {
+        // FreeTDS waits for minutes on a server that accepts the socket but never answers.
+        const auto seconds = SQLULEN(settings.loginTimeoutSeconds);
+        SQLSetConnectAttrW(link.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
+        if (flavor == OdbcFlavor::SqlServer)
+            SQLSetConnectAttrW(link.dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
+    }
+}
+
+// The three values go as separate arguments, so nothing in them is parsed as an attribute;
+// an empty user or password leaves the data source's own in force.
+void connectToDataSource(Link &link, const ConnectionSettings &settings)
+{
+    const QString dsn = settings.params.value(QStringLiteral("DataSource"));
+    const QString user = settings.params.value(QStringLiteral("User_Name"));
+    const QString &password = link.password;
+    const SQLRETURN rc = SQLConnectW(link.dbc, wide(dsn), SQLSMALLINT(dsn.size()), user.isEmpty() ? nullptr : wide(user),
+                                     SQLSMALLINT(user.size()), password.isEmpty() ? nullptr : wide(password),
+                                     SQLSMALLINT(password.size()));
+    if (!SQL_SUCCEEDED(rc))
+        failConnecting(link, SQL_HANDLE_DBC, link.dbc, QCoreApplication::translate("Quillon", "Connessione ODBC non riuscita."));
+}
+
+// The connection string is blanked as soon as the driver has it: it holds the password.
+void connectWithString(Link &link, OdbcFlavor flavor, QString &connection, const ConnectionSettings &settings)
+{
+    std::unique_ptr<OutputCapture> capture;
+    if (flavor == OdbcFlavor::Access)
+        capture = std::make_unique<OutputCapture>(&isMdbToolsNoise);
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc = SQLDriverConnectW(link.dbc, nullptr, wide(connection), SQLSMALLINT(connection.size()), nullptr,
+                                           0, &outLength, SQL_DRIVER_NOPROMPT);
+    connection.fill(QLatin1Char(' '));
+    const bool unreadable = SQL_SUCCEEDED(rc) && flavor == OdbcFlavor::Access && catalogueEntries(link.dbc) == 0;
+    const QString noise = capture ? capture->finish() : QString();
+    if (unreadable) {
+        SQLDisconnect(link.dbc);
+        const QString file = settings.params.value(QStringLiteral("Database"));
+        QString message = QCoreApplication::translate("Quillon", "File del database MS Access vuoto o danneggiato: %1").arg(file);
+        if (!noise.isEmpty())
+            message += QLatin1Char('\n') + noise;
+        SQLFreeHandle(SQL_HANDLE_DBC, link.dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, link.env);
+        throw DbError(DbError::Kind::Connection, message);
+    }
+    if (!SQL_SUCCEEDED(rc)) {
+        const QString fallback = flavor == OdbcFlavor::Access ? QCoreApplication::translate("Quillon", "Impossibile aprire il database MS Access.")
+                                                               : QCoreApplication::translate("Quillon", "Connessione ODBC non riuscita.");
+        failConnecting(link, SQL_HANDLE_DBC, link.dbc, fallback, noise);
+    }
+}
+
+void OdbcBackend::open(const ConnectionSettings &settings)
+{
+    close();
+    refuseUnsafeFields(m_flavor, settings);
+    QString connection = connectionString(m_flavor, settings.params);
+    refuseOverlongText(connection, settings);
 
     auto link = std::make_shared<Link>();
     link->flavor = m_flavor;
-    link->password = password;
+    link->password = settings.params.value(QStringLiteral("Password"));
     link->format = settings.format;
-
-    auto fail = [&](SQLSMALLINT type, SQLHANDLE handle, const QString &fallback, const QString &extra = {}) {
-        DbError error = errorFrom(DbError::Kind::Connection, type, handle, password, fallback);
-        QString message = error.message();
-        if (!extra.isEmpty())
-            message += QLatin1Char('\n') + scrubPassword(extra, password);
-        if (link->dbc != SQL_NULL_HDBC)
-            SQLFreeHandle(SQL_HANDLE_DBC, link->dbc);
-        if (link->env != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, link->env);
-        throw DbError(DbError::Kind::Connection, message, error.nativeCode());
-    };
-
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link->env)))
-        throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Gestore ODBC (unixODBC) non disponibile."));
-    if (!SQL_SUCCEEDED(SQLSetEnvAttr(link->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
-        fail(SQL_HANDLE_ENV, link->env, QCoreApplication::translate("Quillon", "Gestore ODBC non utilizzabile."));
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, link->env, &link->dbc)))
-        fail(SQL_HANDLE_ENV, link->env, QCoreApplication::translate("Quillon", "Gestore ODBC non utilizzabile."));
-
-    if (m_flavor != OdbcFlavor::Access && settings.loginTimeoutSeconds > 0) {
-        // FreeTDS waits for minutes on a server that accepts the socket but never answers.
-        const auto seconds = SQLULEN(settings.loginTimeoutSeconds);
-        SQLSetConnectAttrW(link->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
-        if (m_flavor == OdbcFlavor::SqlServer)
-            SQLSetConnectAttrW(link->dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
-    }
-
-    SQLSMALLINT outLength = 0;
-    SQLRETURN rc;
-    QString noise;
+    allocateHandles(*link, m_flavor, settings);
     if (m_flavor == OdbcFlavor::DataSource) {
-        // The three values go as separate arguments, so nothing in them is parsed as an attribute;
-        // an empty user or password leaves the data source's own in force.
-        const QString dsn = settings.params.value(QStringLiteral("DataSource"));
-        const QString user = settings.params.value(QStringLiteral("User_Name"));
-        rc = SQLConnectW(link->dbc, wide(dsn), SQLSMALLINT(dsn.size()), user.isEmpty() ? nullptr : wide(user),
-                         SQLSMALLINT(user.size()), password.isEmpty() ? nullptr : wide(password),
-                         SQLSMALLINT(password.size()));
+        connection.fill(QLatin1Char(' '));
+        connectToDataSource(*link, settings);
     } else {
-        std::unique_ptr<OutputCapture> capture;
-        if (m_flavor == OdbcFlavor::Access)
-            capture = std::make_unique<OutputCapture>(&isMdbToolsNoise);
-        rc = SQLDriverConnectW(link->dbc, nullptr, wide(connection), SQLSMALLINT(connection.size()), nullptr, 0,
-                               &outLength, SQL_DRIVER_NOPROMPT);
-        const bool unreadable = SQL_SUCCEEDED(rc) && m_flavor == OdbcFlavor::Access && catalogueEntries(link->dbc) == 0;
-        if (capture)
-            noise = capture->finish();
-        if (unreadable) {
-            connection.fill(QLatin1Char(' '));
-            SQLDisconnect(link->dbc);
-            const QString file = settings.params.value(QStringLiteral("Database"));
-            QString message = QCoreApplication::translate("Quillon", "File del database MS Access vuoto o danneggiato: %1").arg(file);
-            if (!noise.isEmpty())
-                message += QLatin1Char('\n') + noise;
-            SQLFreeHandle(SQL_HANDLE_DBC, link->dbc);
-            SQLFreeHandle(SQL_HANDLE_ENV, link->env);
-            throw DbError(DbError::Kind::Connection, message);
-        }
-    }
-    connection.fill(QLatin1Char(' '));
-    if (!SQL_SUCCEEDED(rc)) {
-        const QString fallback = m_flavor == OdbcFlavor::Access ? QCoreApplication::translate("Quillon", "Impossibile aprire il database MS Access.")
-                                                                 : QCoreApplication::translate("Quillon", "Connessione ODBC non riuscita.");
-        fail(SQL_HANDLE_DBC, link->dbc, fallback, noise);
+        connectWithString(*link, m_flavor, connection, settings);
     }
     m_link = std::move(link);
 
+    readDriverTraits();
+    // mdbtools never writes, so there is nothing to guard.
+    m_guarded = settings.tx.readOnly && m_flavor != OdbcFlavor::Access;
+    m_guardUp = false;
+    m_exempt = false;
+    m_block = Block::None;
+    if (m_guarded) {
+        // The standard attribute, for a driver that honours it. Measured with unixODBC 2.3.11:
+        // psqlodbc 13.02 accepts it, MariaDB Connector/ODBC 3.1.15 and sqliteodbc 0.9998 answer
+        // with a warning, and all three read it back as read-write and let every write through;
+        // hence the engine's own session statement below wherever the engine is known.
+        setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_ONLY);
+        try {
+            ensureGuard();
+        } catch (const DbError &) {
+            close();
+            throw;
+        }
+    }
+}
+
+void OdbcBackend::readDriverTraits()
+{
     m_dbmsName = infoText(SQL_DBMS_NAME);
     // sqliteodbc 0.9998 turns a surrogate pair of UTF-16 statement text into garbage, while its
     // narrow functions take UTF-8 as it is.
@@ -404,25 +455,6 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     }
     // mdbtools answers SQLGetInfo with bytes that are not text; it takes table names literally.
     m_searchEscape = m_flavor == OdbcFlavor::Access ? QString() : infoText(SQL_SEARCH_PATTERN_ESCAPE).left(1);
-
-    // mdbtools never writes, so there is nothing to guard.
-    m_guarded = settings.tx.readOnly && m_flavor != OdbcFlavor::Access;
-    m_guardUp = false;
-    m_exempt = false;
-    m_block = Block::None;
-    if (m_guarded) {
-        // The standard attribute, for a driver that honours it. Measured with unixODBC 2.3.11:
-        // psqlodbc 13.02 accepts it, MariaDB Connector/ODBC 3.1.15 and sqliteodbc 0.9998 answer
-        // with a warning, and all three read it back as read-write and let every write through;
-        // hence the engine's own session statement below wherever the engine is known.
-        setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_ONLY);
-        try {
-            ensureGuard();
-        } catch (const DbError &) {
-            close();
-            throw;
-        }
-    }
 }
 
 OdbcBackend::Engine OdbcBackend::engine() const
@@ -758,6 +790,93 @@ std::optional<QStringList> OdbcBackend::lookupOneRow(const QString &sql, const Q
     });
 }
 
+// How one value is passed to the driver: its C and SQL types and where its bytes are.
+struct ParameterShape
+{
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN size = 1;
+    SQLPOINTER data = nullptr;
+    SQLLEN bufferLength = 0;
+};
+
+// The buffers of one bound value, which the driver reads only at SQLExecute.
+struct BoundValue
+{
+    QString text;
+    QByteArray bytes;
+    qint64 integer = 0;
+    double real = 0;
+    unsigned char bit = 0;
+    SQLLEN indicator = 0;
+
+    ParameterShape hold(const QVariant &value, bool utf8Text)
+    {
+        ParameterShape p;
+        const int type = value.metaType().id();
+        if (value.isNull()) {
+            indicator = SQL_NULL_DATA;
+            p.data = &integer;
+        } else if (type == QMetaType::Bool) {
+            p.cType = SQL_C_BIT;
+            p.sqlType = SQL_BIT;
+            bit = value.toBool() ? 1 : 0;
+            p.data = &bit;
+        } else if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
+                   || type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long) {
+            p.cType = SQL_C_SBIGINT;
+            p.sqlType = SQL_BIGINT;
+            p.size = 19;
+            integer = value.toLongLong();
+            p.data = &integer;
+        } else if (type == QMetaType::Double || type == QMetaType::Float) {
+            p.cType = SQL_C_DOUBLE;
+            p.sqlType = SQL_DOUBLE;
+            p.size = 15;
+            real = value.toDouble();
+            p.data = &real;
+        } else if (type == QMetaType::QByteArray) {
+            p.cType = SQL_C_BINARY;
+            bytes = value.toByteArray();
+            p.sqlType = bytes.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+            p.size = SQLULEN(qMax<qsizetype>(1, bytes.size()));
+            indicator = bytes.size();
+            p.data = bytes.data();
+            p.bufferLength = bytes.size();
+        } else {
+            holdText(value, utf8Text, p);
+        }
+        return p;
+    }
+
+private:
+    void holdText(const QVariant &value, bool utf8Text, ParameterShape &p)
+    {
+        const int type = value.metaType().id();
+        if (type == QMetaType::QDateTime)
+            text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        else if (type == QMetaType::QDate)
+            text = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        else if (type == QMetaType::QTime)
+            text = value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+        else
+            text = value.toString();
+        if (utf8Text) {
+            p.cType = SQL_C_CHAR;
+            bytes = text.toUtf8();
+            p.sqlType = text.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+            indicator = bytes.size();
+            p.data = bytes.data();
+        } else {
+            p.sqlType = text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+            indicator = text.size() * qsizetype(sizeof(SQLWCHAR));
+            p.data = wide(text);
+        }
+        p.size = SQLULEN(qMax<qsizetype>(1, text.size()));
+        p.bufferLength = indicator;
+    }
+};
+
 SQLRETURN OdbcBackend::runBound(Statement &statement, const QString &sql, const QList<QVariant> &values)
 {
     const QByteArray utf8Sql = sql.toUtf8();
@@ -768,78 +887,12 @@ SQLRETURN OdbcBackend::runBound(Statement &statement, const QString &sql, const 
                          : SQLPrepareW(statement.handle(), wide(readableToItsEnd), SQLINTEGER(sql.size()));
     statement.check(prepared, false, QCoreApplication::translate("Quillon", "Preparazione dell'istruzione non riuscita."));
     // Every buffer must stay where it is until SQLExecute has read it.
-    struct Bound
-    {
-        QString text;
-        QByteArray bytes;
-        qint64 integer = 0;
-        double real = 0;
-        unsigned char bit = 0;
-        SQLLEN indicator = 0;
-    };
-    std::vector<Bound> bound(std::size_t(values.size()));
+    std::vector<BoundValue> bound(std::size_t(values.size()));
     for (qsizetype i = 0; i < values.size(); ++i) {
-        const QVariant &value = values.at(i);
-        Bound &b = bound[std::size_t(i)];
-        SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
-        SQLULEN size = 1;
-        SQLPOINTER data = nullptr;
-        SQLLEN bufferLength = 0;
-        const int type = value.metaType().id();
-        if (value.isNull()) {
-            b.indicator = SQL_NULL_DATA;
-            data = &b.integer;
-        } else if (type == QMetaType::Bool) {
-            cType = SQL_C_BIT;
-            sqlType = SQL_BIT;
-            b.bit = value.toBool() ? 1 : 0;
-            data = &b.bit;
-        } else if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
-                   || type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long) {
-            cType = SQL_C_SBIGINT;
-            sqlType = SQL_BIGINT;
-            size = 19;
-            b.integer = value.toLongLong();
-            data = &b.integer;
-        } else if (type == QMetaType::Double || type == QMetaType::Float) {
-            cType = SQL_C_DOUBLE;
-            sqlType = SQL_DOUBLE;
-            size = 15;
-            b.real = value.toDouble();
-            data = &b.real;
-        } else if (type == QMetaType::QByteArray) {
-            cType = SQL_C_BINARY;
-            b.bytes = value.toByteArray();
-            sqlType = b.bytes.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
-            size = SQLULEN(qMax<qsizetype>(1, b.bytes.size()));
-            b.indicator = b.bytes.size();
-            data = b.bytes.data();
-            bufferLength = b.bytes.size();
-        } else {
-            if (type == QMetaType::QDateTime)
-                b.text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-            else if (type == QMetaType::QDate)
-                b.text = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-            else if (type == QMetaType::QTime)
-                b.text = value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-            else
-                b.text = value.toString();
-            if (m_utf8Statements) {
-                cType = SQL_C_CHAR;
-                b.bytes = b.text.toUtf8();
-                sqlType = b.text.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
-                b.indicator = b.bytes.size();
-                data = b.bytes.data();
-            } else {
-                sqlType = b.text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-                b.indicator = b.text.size() * qsizetype(sizeof(SQLWCHAR));
-                data = wide(b.text);
-            }
-            size = SQLULEN(qMax<qsizetype>(1, b.text.size()));
-            bufferLength = b.indicator;
-        }
-        const SQLRETURN rc = SQLBindParameter(statement.handle(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType,
-                                              sqlType, size, 0, data, bufferLength, &b.indicator);
+        BoundValue &b = bound[std::size_t(i)];
+        const ParameterShape p = b.hold(values.at(i), m_utf8Statements);
+        const SQLRETURN rc = SQLBindParameter(statement.handle(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, p.cType,
+                                              p.sqlType, p.size, 0, p.data, p.bufferLength, &b.indicator);
         statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile passare il valore %1.").arg(i + 1));
     }
     SQLRETURN rc;

@@ -125,6 +125,86 @@ std::unique_ptr<Cursor> tableList(const std::shared_ptr<Link> &link)
     return cursor;
 }
 
+namespace {
+
+// Of the columns listed, one table's: the exact name first, else the name in other letter case;
+// and of a name found in several schemas, the first schema listed.
+QList<QStringList> columnsOfOneTable(const QList<QStringList> &rows, const QString &table)
+{
+    auto matches = [&](const QStringList &row, Qt::CaseSensitivity cs) {
+        return row.at(2).compare(table, cs) == 0;
+    };
+    Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+    if (std::none_of(rows.cbegin(), rows.cend(), [&](const QStringList &r) { return matches(r, Qt::CaseSensitive); }))
+        sensitivity = Qt::CaseInsensitive;
+    QList<QStringList> kept;
+    for (const QStringList &row : rows) {
+        if (!matches(row, sensitivity))
+            continue;
+        if (!kept.isEmpty() && (kept.first().at(1) != row.at(1) || kept.first().at(2) != row.at(2)))
+            continue;
+        kept.append(row);
+    }
+    return kept;
+}
+
+// Key information is a courtesy: a driver without SQLPrimaryKeys still lists the fields.
+QSet<QString> primaryKeyColumns(const std::shared_ptr<Link> &link, const QString &cat, const QString &sch,
+                                const QString &tab)
+{
+    QSet<QString> primaryKey;
+    try {
+        Statement keys(link);
+        const SQLRETURN rc = SQLPrimaryKeysW(keys.handle(), cat.isEmpty() ? nullptr : wide(cat),
+                                             SQLSMALLINT(cat.size()), sch.isEmpty() ? nullptr : wide(sch),
+                                             SQLSMALLINT(sch.size()), wide(tab), SQLSMALLINT(tab.size()));
+        if (SQL_SUCCEEDED(rc)) {
+            for (const QStringList &key : readRows(keys, 4))
+                primaryKey.insert(key.at(3));
+        }
+    } catch (const DbError &) {
+    }
+    return primaryKey;
+}
+
+// The type as declared, with its size or precision where the driver's name lacks them.
+QString declaredType(int sqlType, const QString &typeName, const QString &size, const QString &digits)
+{
+    if (typeName.contains(QLatin1Char('(')) || size.isEmpty())
+        return typeName;
+    if (isCharType(sqlType) && typeName.contains(QLatin1String("char"), Qt::CaseInsensitive))
+        return QStringLiteral("%1(%2)").arg(typeName, size);
+    if (isExactNumeric(sqlType))
+        return QStringLiteral("%1(%2,%3)").arg(typeName, size, digits.isEmpty() ? QStringLiteral("0") : digits);
+    return typeName;
+}
+
+// NotNull / Nullable, PrimaryKey, AutoIncrement or Default, from one row of SQLColumns.
+QString columnAttributes(const QStringList &row, const QSet<QString> &primaryKey)
+{
+    const QString &typeName = row.at(5);
+    const QString &def = row.at(12);
+    QStringList attributes;
+    if (row.at(10) == QLatin1String("0"))
+        attributes.append(QStringLiteral("NotNull"));
+    else if (row.at(10) == QLatin1String("1"))
+        attributes.append(QStringLiteral("Nullable"));
+    if (primaryKey.contains(row.at(3)))
+        attributes.append(QStringLiteral("PrimaryKey"));
+    const bool autoIncrement = def.startsWith(QLatin1String("nextval("), Qt::CaseInsensitive)
+                               || typeName.contains(QLatin1String("identity"), Qt::CaseInsensitive)
+                               || typeName.contains(QLatin1String("serial"), Qt::CaseInsensitive)
+                               || typeName.contains(QLatin1String("auto_increment"), Qt::CaseInsensitive)
+                               || typeName.compare(QLatin1String("COUNTER"), Qt::CaseInsensitive) == 0;
+    if (autoIncrement)
+        attributes.append(QStringLiteral("AutoIncrement"));
+    else if (!def.isEmpty())
+        attributes.append(QStringLiteral("Default"));
+    return attributes.join(QLatin1Char(','));
+}
+
+} // namespace
+
 std::unique_ptr<Cursor> fieldList(const std::shared_ptr<Link> &link, const QString &tableName,
                                   const QString &searchEscape)
 {
@@ -147,84 +227,27 @@ std::unique_ptr<Cursor> fieldList(const std::shared_ptr<Link> &link, const QStri
         statement.check(rc, running.cancelled(), QCoreApplication::translate("Quillon", "Impossibile leggere i campi della tabella."));
         rows = readRows(statement, 17);
     }
-
-    // Keep one table: the exact name first, else the name in other letter case; and of a name
-    // found in several schemas, the first schema listed.
-    auto matches = [&](const QStringList &row, Qt::CaseSensitivity cs) {
-        return row.at(2).compare(table, cs) == 0;
-    };
-    Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
-    if (std::none_of(rows.cbegin(), rows.cend(), [&](const QStringList &r) { return matches(r, Qt::CaseSensitive); }))
-        sensitivity = Qt::CaseInsensitive;
-    QList<QStringList> kept;
-    for (const QStringList &row : rows) {
-        if (!matches(row, sensitivity))
-            continue;
-        if (!kept.isEmpty() && (kept.first().at(1) != row.at(1) || kept.first().at(2) != row.at(2)))
-            continue;
-        kept.append(row);
-    }
-
+    const QList<QStringList> kept = columnsOfOneTable(rows, table);
     QSet<QString> primaryKey;
-    if (!kept.isEmpty() && link->flavor != OdbcFlavor::Access) {
-        try {
-            Statement keys(link);
-            const QString &cat = kept.first().at(0), &sch = kept.first().at(1), &tab = kept.first().at(2);
-            const SQLRETURN rc = SQLPrimaryKeysW(keys.handle(), cat.isEmpty() ? nullptr : wide(cat),
-                                                 SQLSMALLINT(cat.size()), sch.isEmpty() ? nullptr : wide(sch),
-                                                 SQLSMALLINT(sch.size()), wide(tab), SQLSMALLINT(tab.size()));
-            if (SQL_SUCCEEDED(rc)) {
-                for (const QStringList &key : readRows(keys, 4))
-                    primaryKey.insert(key.at(3));
-            }
-        } catch (const DbError &) {
-            // Key information is a courtesy: a driver without SQLPrimaryKeys still lists the fields.
-        }
-    }
+    if (!kept.isEmpty() && link->flavor != OdbcFlavor::Access)
+        primaryKey = primaryKeyColumns(link, kept.first().at(0), kept.first().at(1), kept.first().at(2));
 
     auto cursor = std::make_unique<MemoryCursor>(fieldListFields());
     int recno = 0;
     for (const QStringList &row : kept) {
         const int sqlType = row.at(4).toInt();
-        const QString &typeName = row.at(5);
         const QString &size = row.at(6);
         const QString &digits = row.at(8);
-        const QString &def = row.at(12);
         const FieldKind kind = kindOfSqlType(SQLSMALLINT(sqlType), SQLULEN(size.toULongLong()), link->format.maxStringSize,
-                                               typeName);
-
-        QString declared = typeName;
-        if (!typeName.contains(QLatin1Char('(')) && !size.isEmpty()) {
-            if (isCharType(sqlType) && typeName.contains(QLatin1String("char"), Qt::CaseInsensitive))
-                declared = QStringLiteral("%1(%2)").arg(typeName, size);
-            else if (isExactNumeric(sqlType))
-                declared = QStringLiteral("%1(%2,%3)").arg(typeName, size, digits.isEmpty() ? QStringLiteral("0") : digits);
-        }
-
-        QStringList attributes;
-        if (row.at(10) == QLatin1String("0"))
-            attributes.append(QStringLiteral("NotNull"));
-        else if (row.at(10) == QLatin1String("1"))
-            attributes.append(QStringLiteral("Nullable"));
-        if (primaryKey.contains(row.at(3)))
-            attributes.append(QStringLiteral("PrimaryKey"));
-        const bool autoIncrement = def.startsWith(QLatin1String("nextval("), Qt::CaseInsensitive)
-                                   || typeName.contains(QLatin1String("identity"), Qt::CaseInsensitive)
-                                   || typeName.contains(QLatin1String("serial"), Qt::CaseInsensitive)
-                                   || typeName.contains(QLatin1String("auto_increment"), Qt::CaseInsensitive)
-                                   || typeName.compare(QLatin1String("COUNTER"), Qt::CaseInsensitive) == 0;
-        if (autoIncrement)
-            attributes.append(QStringLiteral("AutoIncrement"));
-        else if (!def.isEmpty())
-            attributes.append(QStringLiteral("Default"));
-
+                                               row.at(5));
         const bool numeric = kind == FieldKind::Integer || kind == FieldKind::Float;
         const bool text = kind == FieldKind::Text || kind == FieldKind::LongText;
         ++recno;
         cursor->addRow({QString::number(recno), emptyForNull(row.at(0)), emptyForNull(row.at(1)), row.at(2),
                         row.at(3), row.at(16).isEmpty() ? QString::number(recno) : row.at(16), metaDataTypeName(kind),
-                        declared, attributes.join(QLatin1Char(',')), numeric ? size : QString(),
-                        numeric && isExactNumeric(sqlType) ? digits : QString(), text ? size : QString()});
+                        declaredType(sqlType, row.at(5), size, digits), columnAttributes(row, primaryKey),
+                        numeric ? size : QString(), numeric && isExactNumeric(sqlType) ? digits : QString(),
+                        text ? size : QString()});
     }
     return cursor;
 }

@@ -165,6 +165,64 @@ private:
     std::shared_ptr<StatementLink> m_link = std::make_shared<StatementLink>();
 };
 
+namespace {
+
+// Each field is one keyword's value and nothing else: expand_dbname stays off, so not even the
+// database name is read as a connection string.
+class ConnectionKeywords
+{
+public:
+    explicit ConnectionKeywords(const ConnectionSettings &settings)
+    {
+        addField(settings.params, "host", "Server");
+        addField(settings.params, "port", "Port");
+        addField(settings.params, "dbname", "Database");
+        addField(settings.params, "user", "User_Name");
+        addField(settings.params, "password", "Password");
+        if (settings.loginTimeoutSeconds > 0)
+            add("connect_timeout", QByteArray::number(settings.loginTimeoutSeconds));
+        add("client_encoding", "UTF8");
+        add("application_name", "Quillon");
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            m_keyPointers.push_back(m_keys[i].constData());
+            m_valuePointers.push_back(m_values[i].constData());
+        }
+        m_keyPointers.push_back(nullptr);
+        m_valuePointers.push_back(nullptr);
+    }
+    ~ConnectionKeywords()
+    {
+        // The password's copy goes as soon as libpq has it.
+        for (QByteArray &value : m_values)
+            value.fill('\0');
+    }
+    ConnectionKeywords(const ConnectionKeywords &) = delete;
+    ConnectionKeywords &operator=(const ConnectionKeywords &) = delete;
+
+    const char *const *keys() const { return m_keyPointers.data(); }
+    const char *const *values() const { return m_valuePointers.data(); }
+
+private:
+    void add(const char *key, const QByteArray &value)
+    {
+        m_keys.emplace_back(key);
+        m_values.push_back(value);
+    }
+    void addField(const ParamList &params, const char *key, const char *line)
+    {
+        const QString value = params.value(QLatin1String(line));
+        if (!value.isEmpty())
+            add(key, value.toUtf8());
+    }
+
+    std::vector<QByteArray> m_keys;
+    std::vector<QByteArray> m_values;
+    std::vector<const char *> m_keyPointers;
+    std::vector<const char *> m_valuePointers;
+};
+
+} // namespace
+
 void PostgresBackend::open(const ConnectionSettings &settings)
 {
     close();
@@ -176,41 +234,10 @@ void PostgresBackend::open(const ConnectionSettings &settings)
     for (const char *param : {"Server", "Port"})
         refuseListSeparator(params, QLatin1String(param), QLatin1Char(','), QStringLiteral("PostgreSQL"));
     const QString password = params.value(QStringLiteral("Password"));
-    // Each field is one keyword's value and nothing else: expand_dbname stays off, so not even the
-    // database name is read as a connection string.
-    std::vector<QByteArray> keys;
-    std::vector<QByteArray> values;
-    const auto add = [&](const char *key, const QByteArray &value) {
-        keys.emplace_back(key);
-        values.push_back(value);
-    };
-    const auto addField = [&](const char *key, const char *line) {
-        const QString value = params.value(QLatin1String(line));
-        if (!value.isEmpty())
-            add(key, value.toUtf8());
-    };
-    addField("host", "Server");
-    addField("port", "Port");
-    addField("dbname", "Database");
-    addField("user", "User_Name");
-    addField("password", "Password");
-    if (settings.loginTimeoutSeconds > 0)
-        add("connect_timeout", QByteArray::number(settings.loginTimeoutSeconds));
-    add("client_encoding", "UTF8");
-    add("application_name", "Quillon");
-
-    std::vector<const char *> keyPtrs;
-    std::vector<const char *> valuePtrs;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        keyPtrs.push_back(keys[i].constData());
-        valuePtrs.push_back(values[i].constData());
-    }
-    keyPtrs.push_back(nullptr);
-    valuePtrs.push_back(nullptr);
-
+    const ConnectionKeywords keywords(settings);
     m_session.password = password;
     m_session.maxStringSize = settings.format.maxStringSize;
-    PGconn *conn = pq().connectdbParams(keyPtrs.data(), valuePtrs.data(), 0);
+    PGconn *conn = pq().connectdbParams(keywords.keys(), keywords.values(), 0);
     if (!conn)
         throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Memoria insufficiente per aprire la connessione."));
     if (pq().status(conn) != CONNECTION_OK) {
