@@ -346,20 +346,17 @@ BoundStatement buildStoredTexts(const QString &table, const FieldList &fields, c
 {
     BoundStatement st;
     QStringList asked;
-    FieldList others;
-    QList<QVariant> otherValues;
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (!expressions.value(i).isEmpty()) {
+        if (!expressions.value(i).isEmpty())
             asked.append(expressions.at(i));
-        } else {
-            others.append(fields.at(i));
-            otherValues.append(values.value(i));
-        }
     }
     if (asked.isEmpty())
         return st;
-    st.sql = QStringLiteral("SELECT %1 FROM %2").arg(asked.join(QStringLiteral(", ")), table);
-    appendWhere(st.sql, st.values, others, otherValues, quote, same);
+    // Found by every value written, the asked ones too, compared as the column stores them: rows
+    // that match hold the very same values, so they read as one (DISTINCT) however many twins the
+    // row has, and a row that merely shares the other fields is never taken for it.
+    st.sql = QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(asked.join(QStringLiteral(", ")), table);
+    appendWhere(st.sql, st.values, fields, values, quote, same);
     return st;
 }
 

@@ -78,7 +78,8 @@ BoundStatement buildUpdate(const QString &table, const FieldList &fields, const 
 BoundStatement buildDelete(const QString &table, const FieldList &fields, const QList<QVariant> &original,
                            const Quote &quote, const SameValue &same = {}, const QString &limit = {});
 // SELECT of the expressions (one per field; empty: not asked) of the row just written with values,
-// found by its other fields: what the server made of the values it was given.
+// found by all of them as the SameValue condition compares a value given (for the asked ones, one
+// the server may have stored in a form of its own): what the server made of the values it was given.
 BoundStatement buildStoredTexts(const QString &table, const FieldList &fields, const QList<QVariant> &values,
                                 const QStringList &expressions, const Quote &quote, const SameValue &same = {});
 // SELECT COUNT(*) of the rows an update or delete with the same originals would reach.

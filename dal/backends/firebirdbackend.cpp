@@ -13,8 +13,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include <unistd.h>
@@ -30,6 +31,7 @@ namespace dal {
 namespace {
 
 using firebird::Attachment;
+using firebird::CancelLine;
 using firebird::FirebirdCursor;
 using firebird::Statement;
 using firebird::Transaction;
@@ -109,14 +111,15 @@ public:
         firebird::check(status, DbError::Kind::Connection);
         m_attachment = std::make_shared<Attachment>();
         m_attachment->db = db;
-        m_cancelHandle.store(db);
+        m_attachment->line = m_line;
+        m_line->attach(db);
     }
 
     void close() override
     {
         if (!m_attachment)
             return;
-        m_cancelHandle.store(0);
+        m_attachment->line->detach();
         m_explicit.reset();
         // Cursors still held elsewhere keep their transactions; the attachment cannot go with them open.
         const auto live = m_attachment->transactions;
@@ -152,6 +155,7 @@ public:
     std::unique_ptr<Cursor> execute(const QString &sql) override
     {
         requireOpen();
+        const CancelLine::Call call(m_attachment->line);
         const bool guarded = m_guarded && !std::exchange(m_exempt, false);
         const bool autoCommit = guarded || !inTransaction();
         std::shared_ptr<Transaction> transaction =
@@ -203,6 +207,7 @@ public:
     qint64 executeBound(const QString &sql, const QList<QVariant> &values) override
     {
         requireOpen();
+        const CancelLine::Call call(m_attachment->line);
         m_exempt = false;
         const bool autoCommit = !inTransaction();
         std::shared_ptr<Transaction> transaction =
@@ -240,23 +245,31 @@ public:
     void cancel() override
     {
         // Raises "operation was cancelled" in whatever request the attachment is running, embedded
-        // or remote; with nothing running the engine answers "nothing to cancel", which is ignored.
-        isc_db_handle db = m_cancelHandle.load();
-        if (!db)
+        // or remote. A server that has not ended the request within two seconds is not answering
+        // at all: the client side of the link is then closed, so the worker's wait ends now and the
+        // connection counts as lost; the server drops the request when it sees the link gone.
+        if (!m_line)
             return;
-        ISC_STATUS_ARRAY status;
-        firebird::api().cancelOperation(status, &db, fb_cancel_raise);
+        const quint64 call = m_line->raise();
+        if (!call)
+            return;
+        std::thread([line = m_line, call] {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            line->abortIfStillWaiting(call);
+        }).detach();
     }
 
     std::unique_ptr<Cursor> tables() override
     {
         requireOpen();
+        const CancelLine::Call call(m_attachment->line);
         return firebird::tableList(m_attachment);
     }
 
     std::unique_ptr<Cursor> fields(const QString &tableName) override
     {
         requireOpen();
+        const CancelLine::Call call(m_attachment->line);
         return firebird::fieldList(m_attachment, tableName, m_format);
     }
 
@@ -275,6 +288,7 @@ public:
         requireOpen();
         if (!inTransaction())
             throw DbError(DbError::Kind::Usage, QStringLiteral("No transaction is active."));
+        const CancelLine::Call call(m_attachment->line);
         const auto transaction = std::move(m_explicit);
         transaction->commit();
     }
@@ -314,8 +328,8 @@ private:
     std::shared_ptr<Attachment> m_attachment;
     std::shared_ptr<Transaction> m_explicit;
     FormatOptions m_format;
-    // The one member the UI thread reads (cancel); the worker sets it around attach and detach.
-    std::atomic<isc_db_handle> m_cancelHandle{0};
+    // The one member the UI thread reads (cancel), made once; the worker attaches and detaches it.
+    const std::shared_ptr<CancelLine> m_line = std::make_shared<CancelLine>();
 };
 
 } // namespace

@@ -27,6 +27,9 @@ int FirebirdCursor::fetch(RowStore &store, int maxRows)
         m_row.reset();
         return rows;
     }
+    if (!m_statement)
+        return 0;
+    const CancelLine::Call call(m_statement->cancelLine());
     int fetched = 0;
     while (m_statement && fetched < maxRows) {
         try {

@@ -76,6 +76,71 @@ DbError statusError(const ISC_STATUS *status, DbError::Kind kind)
 
 void raise(const ISC_STATUS *status, DbError::Kind kind) { throw statusError(status, kind); }
 
+void CancelLine::attach(isc_db_handle db)
+{
+    std::lock_guard guard(m_mutex);
+    m_db = db;
+}
+
+void CancelLine::detach()
+{
+    // The handle stays valid until an abort under way has returned.
+    std::unique_lock lock(m_mutex);
+    m_abortDone.wait(lock, [this] { return !m_aborting; });
+    m_db = 0;
+}
+
+CancelLine::Call::Call(std::shared_ptr<CancelLine> line) : m_line(std::move(line))
+{
+    std::lock_guard guard(m_line->m_mutex);
+    ++m_line->m_calls;
+    m_line->m_waiting = true;
+}
+
+CancelLine::Call::~Call()
+{
+    std::lock_guard guard(m_line->m_mutex);
+    m_line->m_waiting = false;
+}
+
+quint64 CancelLine::raise()
+{
+    isc_db_handle db = 0;
+    quint64 call = 0;
+    {
+        std::lock_guard guard(m_mutex);
+        db = m_db;
+        call = m_waiting ? m_calls : 0;
+    }
+    if (!db)
+        return 0;
+    // With nothing running the engine answers "nothing to cancel", which is ignored. The handle
+    // cannot go meanwhile: the connection's cancel lock keeps the worker from closing it.
+    ISC_STATUS_ARRAY status;
+    api().cancelOperation(status, &db, fb_cancel_raise);
+    return call;
+}
+
+void CancelLine::abortIfStillWaiting(quint64 call)
+{
+    isc_db_handle db = 0;
+    {
+        std::lock_guard guard(m_mutex);
+        if (!m_db || !m_waiting || m_calls != call || m_aborting)
+            return;
+        db = m_db;
+        m_aborting = true;
+    }
+    // Outside the lock: a press of Cancel meanwhile must never wait for it.
+    ISC_STATUS_ARRAY status;
+    api().cancelOperation(status, &db, fb_cancel_abort);
+    {
+        std::lock_guard guard(m_mutex);
+        m_aborting = false;
+    }
+    m_abortDone.notify_all();
+}
+
 Transaction::Transaction(std::shared_ptr<Attachment> attachment, bool readOnly)
     : m_attachment(std::move(attachment))
 {

@@ -11,7 +11,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,12 +35,52 @@ inline void check(const ISC_STATUS *status, DbError::Kind kind = DbError::Kind::
 
 class Transaction;
 
+// The attachment as a cancel on another thread sees it, held in a shared_ptr because a late abort
+// may outlive the backend. The client library hides the attachment's socket, so when a server has
+// stopped answering, the one way to end the read the worker waits in is the client's own forced
+// close of its side of the link.
+class CancelLine
+{
+public:
+    void attach(isc_db_handle db);
+    // Before the handle is detached; an abort under way finishes first.
+    void detach();
+
+    // Marks the worker as waiting for the server, for as long as it lives.
+    class Call
+    {
+    public:
+        explicit Call(std::shared_ptr<CancelLine> line);
+        ~Call();
+        Call(const Call &) = delete;
+        Call &operator=(const Call &) = delete;
+
+    private:
+        std::shared_ptr<CancelLine> m_line;
+    };
+
+    // Asks the engine to raise "operation was cancelled" in the running request; returns the call
+    // it was meant for, 0 when the worker was not waiting for the server.
+    quint64 raise();
+    // Gives the link up if that call is still waiting on the same attachment.
+    void abortIfStillWaiting(quint64 call);
+
+private:
+    mutable std::mutex m_mutex;
+    isc_db_handle m_db = 0;
+    quint64 m_calls = 0;
+    bool m_waiting = false;
+    bool m_aborting = false;
+    std::condition_variable m_abortDone;
+};
+
 // One attachment, shared by the backend and by everything made on it: a cursor kept after close()
 // finds the handle gone (zero) instead of calling the client with a stale one.
 struct Attachment
 {
     isc_db_handle db = 0;
     std::set<Transaction *> transactions;  // the live ones, ended before detaching
+    std::shared_ptr<CancelLine> line = std::make_shared<CancelLine>();  // the backend's, for its cancel
 };
 
 class Transaction
@@ -74,6 +116,7 @@ public:
 
     // The text goes to the engine exactly as given (dialect 3, no placeholder rewriting).
     void prepare(Transaction &transaction, const QString &sql);
+    const std::shared_ptr<CancelLine> &cancelLine() const { return m_attachment->line; }
     int type() const { return m_type; }
     bool returnsRows() const { return !m_columns.empty(); }
     bool isCursor() const { return m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd; }

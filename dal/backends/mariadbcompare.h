@@ -12,7 +12,8 @@ namespace dal::my {
 // the native connection and for ODBC to those servers alike (see Backend::sameValueCondition).
 // The server's '=' is looser than the value: the default collations take 'abc', 'ABC', 'àbc' and
 // 'abc  ' for one another, a FLOAT read as 0.1 is never equal to the number 0.1, and a DECIMAL
-// compared with a bound text is compared as a double.
+// compared with a bound text is compared as a double. The value may also be one just written, which
+// the column keeps in a form of its own: it is compared as the column stores it.
 QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                            QList<QVariant> &values);
 

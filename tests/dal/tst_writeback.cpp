@@ -521,6 +521,48 @@ private slots:
         QCOMPARE(rowsIn(twins), (QStringList{"7|same", "7|same"}));
     }
 
+    // MariaDB keeps a typed value in a form of its own: a CHAR drops trailing blanks, a DECIMAL takes
+    // its scale, a FLOAT rounds. A row written that way, beside one that shares its other fields,
+    // is found again by the next edit and the delete after it, and nothing else is touched.
+    void mariaDbRowsWrittenInTheirOwnFormAreFoundAgain_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("engine");
+        for (const char *kind : {"MySQL", "ODBC MariaDB"}) {
+            for (const char *engine : {"InnoDB", "MyISAM"})
+                QTest::addRow("%s %s", kind, engine) << QString::fromLatin1(kind) << QString::fromLatin1(engine);
+        }
+    }
+    void mariaDbRowsWrittenInTheirOwnFormAreFoundAgain()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, engine);
+        QVERIFY(setUp(kind));
+        exec(*m_witness, QStringLiteral("DROP TABLE wb_typed"));
+        for (const QString &sql :
+             {QStringLiteral("CREATE TABLE wb_typed (c CHAR(8), d DECIMAL(30,10), f FLOAT, tag VARCHAR(10)) ENGINE=") + engine,
+              QStringLiteral("INSERT INTO wb_typed VALUES ('abc', 1, 1, 'x'), ('zzz', 2, 1, 'x')")})
+            QCOMPARE(exec(*m_witness, sql), QString());
+        Query q;
+        q.setConnection(m_editor.get());
+        q.setSql({QStringLiteral("SELECT c, d, f, tag FROM wb_typed ORDER BY c")});
+        DB_VERIFY(q.open());
+        QCOMPARE(q.editRefusal(), QString());
+
+        DB_VERIFY(q.updateRow(0, {QStringLiteral("abc  "), QStringLiteral("1e-7"), QStringLiteral("16777217"), QStringLiteral("x")}));
+        QCOMPARE(q.rows().text(0, 1), QStringLiteral("0.0000001000"));  // the server's text, asked back
+        DB_VERIFY(q.updateRow(0, {QStringLiteral("abc"), q.rows().text(0, 1), q.rows().text(0, 2), QStringLiteral("y")}));
+        DB_VERIFY(q.insertRow({QStringLiteral("new  "), QStringLiteral("2.5e-3"), QStringLiteral("0.1"), QStringLiteral("x")}));
+        DB_VERIFY(q.updateRow(2, {QStringLiteral("new"), q.rows().text(2, 1), q.rows().text(2, 2), QStringLiteral("z")}));
+        const QString read = QStringLiteral("SELECT c, CONCAT(d), CONCAT(f), tag FROM wb_typed ORDER BY c");
+        QCOMPARE(rowsOf(*m_witness, read), (QStringList{"abc|0.0000001000|16777200|y", "new|0.0025000000|0.1|z",
+                                                         "zzz|2.0000000000|1|x"}));
+        DB_VERIFY(q.deleteRow(0));
+        DB_VERIFY(q.deleteRow(1));
+        QCOMPARE(rowsOf(*m_witness, read), QStringList{"zzz|2.0000000000|1|x"});
+        exec(*m_witness, QStringLiteral("DROP TABLE wb_typed"));
+    }
+
     // The database's own refusals come back with its message, and the data set keeps the row it had.
     void passesOnTheDatabasesRefusal_data() { addKindRows(); }
     void passesOnTheDatabasesRefusal()

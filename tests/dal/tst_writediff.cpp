@@ -113,9 +113,6 @@ const QList<Kind> &kinds()
     const OpenFault twins{QStringLiteral("exact duplicate rows without a key are refused: the row is not located by "
                                          "its identifier (rowid, ctid, RDB$DB_KEY)"),
                           QStringLiteral("refused a row it can tell apart"), QStringLiteral("righe invece di una")};
-    const OpenFault typedText{QStringLiteral("after a post the data set keeps the text typed, so the next edit of that "
-                                             "row is not found (NUMERIC compared by the server's text)"),
-                              QStringLiteral("refused a row it can tell apart"), QStringLiteral("Riga non trovata")};
     const OpenFault untouchedRewritten{QStringLiteral("every field is written, an untouched one from the text shown: a "
                                                       "MariaDB FLOAT from 6 digits (16777216 -> 16777200)"),
                                        QStringLiteral("reported success, but the table does not hold exactly the one "
@@ -127,9 +124,9 @@ const QList<Kind> &kinds()
         {QStringLiteral("PG"), Engine::Postgres, QStringLiteral("PG"), testservers::postgres, testservers::postgres, {},
          true, {twins}},
         {QStringLiteral("MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, innodb, false, {typedText, untouchedRewritten}},
+         testservers::mariadb, innodb, false, {untouchedRewritten}},
         {QStringLiteral("MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, myisam, false, {typedText, untouchedRewritten}},
+         testservers::mariadb, myisam, false, {untouchedRewritten}},
         {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, true,
          {twins}},
         {QStringLiteral("ODBC SQLite"), Engine::SQLite, QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()),
@@ -138,10 +135,10 @@ const QList<Kind> &kinds()
          odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, true, {twins}},
         {QStringLiteral("ODBC MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("ODBC"),
          odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, false,
-         {typedText, untouchedRewritten}},
+         {untouchedRewritten}},
         {QStringLiteral("ODBC MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("ODBC"),
          odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, myisam, false,
-         {typedText, untouchedRewritten}},
+         {untouchedRewritten}},
     };
     return table;
 }

@@ -727,13 +727,17 @@ void FaultsTest::cancelEndsAnOpenWhileTheServerStaysFrozen_data()
                                                   "AND state = 'active' AND pid <> pg_backend_pid()");
     QTest::newRow("MariaDB") << QStringLiteral("my")
                              << QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(60)%'");
+    QTest::newRow("Firebird server") << QStringLiteral("fb")
+                                     << QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                                       "AND MON$SQL_TEXT LIKE 'SELECT COUNT(*) FROM RDB$TYPES a,%' "
+                                                       "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
 }
 
 void FaultsTest::cancelEndsAnOpenWhileTheServerStaysFrozen()
 {
-    // Neither PostgreSQL's cancel request nor MariaDB's KILL QUERY can reach a server that has
-    // stopped answering: the statement's own link is given up instead, and the Open ends while the
-    // server is still stopped.
+    // Neither PostgreSQL's cancel request, MariaDB's KILL QUERY nor Firebird's cancel can reach a
+    // server that has stopped answering: the statement's own link is given up instead, and the Open
+    // ends while the server is still stopped.
     QFETCH(QString, kind);
     QFETCH(QString, stillSleeping);
     const Server &s = server(kind);
@@ -761,7 +765,7 @@ void FaultsTest::cancelEndsAnOpenWhileTheServerStaysFrozen()
                                               QStringLiteral("Sql NON aperto.")}));
     // Back again, the window opens a new link by itself, and the cancelled statement is gone from
     // the server: no session of ours still sleeps there.
-    QVERIFY2(w.opensAStatement(), qPrintable(w.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(w.opensAStatement(s.fromDual), qPrintable(w.lines().join(QLatin1Char('\n'))));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             w.open(stillSleeping);

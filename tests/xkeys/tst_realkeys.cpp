@@ -35,9 +35,14 @@ private slots:
     void keysRunTheirCommands();
     void openThenSaveResultWritesTheRows();
     void closeLeavesNothingToSave();
+    void ctrlEndInTheGridFetchesEveryRow();
+    void escapeStopsTheCtrlEndFetch();
 
 private:
-    void startProgram(const QString &editorText);
+    void startProgram(const QString &editorText, const QString &activeControl = QStringLiteral("memoSQL"));
+    qint64 fillManyRows(qint64 rows);
+    bool openManyRowsThenPressCtrlEnd(QString *box);
+    qint64 rowIdOfValue(int value);
     QString xdotool(const QStringList &arguments, int timeoutMs = 20000);
     void press(const QString &keys);
     bool waitForWindow(const QString &title, int timeoutMs, QString *id);
@@ -62,6 +67,7 @@ namespace {
 
 const QString windowTitle = QStringLiteral("Quillon - Ostrevan");
 const QString saveDialogTitle = QStringLiteral("Salva file...");
+const QString workingBoxTitle = QStringLiteral("Working");
 const QString connectionName = QStringLiteral("realkeys-check");
 
 // Xvfb prints the display it took once it accepts connections. Without a number it takes the
@@ -165,7 +171,7 @@ void RealKeysTest::cleanup()
     m_folder.reset();
 }
 
-void RealKeysTest::startProgram(const QString &editorText)
+void RealKeysTest::startProgram(const QString &editorText, const QString &activeControl)
 {
     const QString config = m_folder->filePath(QStringLiteral("config"));
     const QString runtime = m_folder->filePath(QStringLiteral("runtime"));
@@ -180,7 +186,7 @@ void RealKeysTest::startProgram(const QString &editorText)
         settings.setValue(QStringLiteral("edtSQLiteReadOnly.Checked"), QStringLiteral("FALSE"));
         settings.setValue(QStringLiteral("SaveDialog1.FileName"), m_savedFile);
         settings.setValue(QStringLiteral("memoSQL.Lines"), editorText);
-        settings.setValue(QStringLiteral("ActiveControl"), QStringLiteral("memoSQL"));
+        settings.setValue(QStringLiteral("ActiveControl"), activeControl);
         settings.endGroup();
         settings.sync();
         QCOMPARE(settings.status(), QSettings::NoError);
@@ -374,6 +380,95 @@ void RealKeysTest::closeLeavesNothingToSave()
     press(QStringLiteral("F10"));
     QVERIFY2(!waitForWindow(saveDialogTitle, 3000, &dialog), "F9 left the result open");
     QVERIFY(!QFile::exists(m_savedFile));
+}
+
+// Enough rows that reading them all takes seconds, far past the moment the progress box shows.
+qint64 RealKeysTest::fillManyRows(qint64 rows)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName));
+    if (!query.exec(QStringLiteral("create table many_t (v integer)"))
+        || !query.exec(QStringLiteral("with recursive c(n) as (select 1 union all select n + 1 from c where n < %1) "
+                                      "insert into many_t select n from c").arg(rows)))
+        return -1;
+    return rows;
+}
+
+qint64 RealKeysTest::rowIdOfValue(int value)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName));
+    query.prepare(QStringLiteral("select rowid from many_t where v = ?"));
+    query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return -1;
+    const qint64 rowId = query.value(0).toLongLong();
+    return query.next() ? -2 : rowId;
+}
+
+// F5 with the focus in the grid opens the rows' first packet; once that is done (no Working box
+// left), Ctrl+End must bring up the box of its own fetch.
+bool RealKeysTest::openManyRowsThenPressCtrlEnd(QString *box)
+{
+    startProgram(QStringLiteral("select v from many_t"), QStringLiteral("DBGrid"));
+    if (QTest::currentTestFailed())
+        return false;
+    press(QStringLiteral("F5"));
+    QString open;
+    QElapsedTimer quiet;
+    quiet.start();
+    QElapsedTimer guard;
+    guard.start();
+    while (quiet.elapsed() < 1500 && guard.elapsed() < 30000) {
+        if (waitForWindow(workingBoxTitle, 0, &open))
+            quiet.restart();
+        QTest::qWait(100);
+    }
+    if (quiet.elapsed() < 1500)
+        return false;
+    press(QStringLiteral("ctrl+End"));
+    return waitForWindow(workingBoxTitle, 10000, box);
+}
+
+void RealKeysTest::ctrlEndInTheGridFetchesEveryRow()
+{
+    const qint64 rows = fillManyRows(5000000);
+    QVERIFY(rows > 0);
+    QString box;
+    const bool shown = openManyRowsThenPressCtrlEnd(&box);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(shown, "Ctrl+End showed no progress box");
+    QString gone;
+    QTRY_VERIFY_WITH_TIMEOUT(!waitForWindow(workingBoxTitle, 0, &gone), 120000);
+    // The cell the key moved to is the one an edit reaches: the last row of the whole result.
+    press(QStringLiteral("ctrl+a"));
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("-7")});
+    press(QStringLiteral("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(rowIdOfValue(-7), rows, 15000);
+}
+
+void RealKeysTest::escapeStopsTheCtrlEndFetch()
+{
+    // More rows again: the box must still be reading when the key reaches it.
+    const qint64 rows = fillManyRows(12000000);
+    QVERIFY(rows > 0);
+    QString box;
+    const bool shown = openManyRowsThenPressCtrlEnd(&box);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(shown, "Ctrl+End showed no progress box");
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+    press(QStringLiteral("Escape"));
+    QString gone;
+    QTRY_VERIFY_WITH_TIMEOUT(!waitForWindow(workingBoxTitle, 0, &gone), 10000);
+    // The rows read so far stay and the grid stands on the last of them, short of the result's end.
+    QString window;
+    QVERIFY(waitForWindow(windowTitle, 5000, &window));
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    press(QStringLiteral("ctrl+a"));
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("-8")});
+    press(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(rowIdOfValue(-8) > 0, 15000);
+    QVERIFY2(rowIdOfValue(-8) < rows, qPrintable(QStringLiteral("row %1 of %2 was edited").arg(rowIdOfValue(-8)).arg(rows)));
 }
 
 QTEST_GUILESS_MAIN(RealKeysTest)
