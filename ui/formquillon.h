@@ -35,16 +35,16 @@ class Query;
 
 namespace logic {
 enum class ConnectionKind;
+enum class FieldEditor;
 enum class RunCommand;
 struct ConnectionFields;
+struct ConnectionTab;
 } // namespace logic
 
 namespace ui {
 class DataSource;
 class GridCellDelegate;
 class ResultGridModel;
-struct ConnectionTab;
-enum class FieldEditor;
 class SplitterBar;
 class UserPrompts;
 } // namespace ui
@@ -119,10 +119,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // One connection tab as built from its row of ui::connectionTabs().
+    // One connection tab as built from its row of logic::connectionTabs().
     struct ConnectionTabWidgets
     {
-        const ui::ConnectionTab *tab = nullptr;
+        const logic::ConnectionTab *tab = nullptr;
         QWidget *page = nullptr;
         QList<QWidget *> fields;  // as tab->fields
         QCheckBox *readOnly = nullptr;
@@ -150,13 +150,13 @@ private:
     QWidget *createLowerPanel();
     void createToolBar();
     void createConnectionTabs();
-    ConnectionTabWidgets createConnectionTab(const ui::ConnectionTab &tab);
+    ConnectionTabWidgets createConnectionTab(const logic::ConnectionTab &tab);
     QToolButton *createBrowseButton(QWidget *page, QLineEdit *field, const QString &filter);
     void addConnectButtons(QWidget *page, QHBoxLayout *row, const QString &kind);
     const ConnectionTabWidgets &connectionTabWidgets(logic::ConnectionKind kind) const;
     QWidget *connectionPage(logic::ConnectionKind kind) const;
     // The first field of that editor on the kind's tab; null when it has none.
-    QWidget *connectionField(logic::ConnectionKind kind, ui::FieldEditor editor) const;
+    QWidget *connectionField(logic::ConnectionKind kind, logic::FieldEditor editor) const;
     // The file name field of a file-based kind.
     QLineEdit *fileNameField(logic::ConnectionKind kind) const;
     // The ODBC data-source list.

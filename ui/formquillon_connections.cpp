@@ -8,7 +8,7 @@
 #include "support/elapsedtime.h"
 #include "support/oledatetime.h"
 #include "support/translation.h"
-#include "ui/connectionkinds.h"
+#include "ui/logic/connectionkinds.h"
 #include "ui/imagelists.h"
 #include "ui/logic/connectionprofile.h"
 #include "ui/sqleditor.h"
@@ -67,12 +67,12 @@ struct TabBuilder
         return column;
     }
 
-    QLineEdit *edit(const ui::ConnectionField &spec)
+    QLineEdit *edit(const logic::ConnectionField &spec)
     {
         auto *field = new QLineEdit(QString::fromLatin1(spec.initialText), page);
         field->setObjectName(QString::fromLatin1(spec.name));
         field->setFixedWidth(spec.width);
-        if (spec.editor == ui::FieldEditor::Password) {
+        if (spec.editor == logic::FieldEditor::Password) {
             field->setEchoMode(QLineEdit::Password);
             // One asterisk per character, whatever the style would draw.
             field->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
@@ -80,7 +80,7 @@ struct TabBuilder
         return field;
     }
 
-    QComboBox *dataSourceList(const ui::ConnectionField &spec)
+    QComboBox *dataSourceList(const logic::ConnectionField &spec)
     {
         auto *field = new QComboBox(page);
         field->setObjectName(QString::fromLatin1(spec.name));
@@ -111,7 +111,7 @@ void TFormQuillon::createConnectionTabs()
 {
     PageControl1->setDocumentMode(true);
     PageControl1->setIconSize(QSize(ui::imageListSize, ui::imageListSize));
-    for (const ui::ConnectionTab &tab : ui::connectionTabs())
+    for (const logic::ConnectionTab &tab : logic::connectionTabs())
         m_connectionTabs.push_back(createConnectionTab(tab));
 
     // Only a page the user can see counts as shown: the restore before the first show selects a
@@ -122,19 +122,19 @@ void TFormQuillon::createConnectionTabs()
     });
 }
 
-TFormQuillon::ConnectionTabWidgets TFormQuillon::createConnectionTab(const ui::ConnectionTab &tab)
+TFormQuillon::ConnectionTabWidgets TFormQuillon::createConnectionTab(const logic::ConnectionTab &tab)
 {
     TabBuilder builder(PageControl1, tab.page, ui::dbmsImage(tab.image), QString::fromLatin1(tab.caption));
     ConnectionTabWidgets widgets{&tab, builder.page, {}, nullptr};
-    for (const ui::ConnectionField &spec : tab.fields) {
+    for (const logic::ConnectionField &spec : tab.fields) {
         const QString label = QCoreApplication::translate("Quillon", spec.label);
         QWidget *field = nullptr;
         QWidget *extra = nullptr;
-        if (spec.editor == ui::FieldEditor::DataSourceList) {
+        if (spec.editor == logic::FieldEditor::DataSourceList) {
             field = builder.dataSourceList(spec);
         } else {
             QLineEdit *edit = builder.edit(spec);
-            if (spec.editor == ui::FieldEditor::File)
+            if (spec.editor == logic::FieldEditor::File)
                 extra = createBrowseButton(builder.page, edit, QString::fromLatin1(spec.fileFilter));
             field = edit;
         }
@@ -160,7 +160,7 @@ QWidget *TFormQuillon::connectionPage(logic::ConnectionKind kind) const
     return connectionTabWidgets(kind).page;
 }
 
-QWidget *TFormQuillon::connectionField(logic::ConnectionKind kind, ui::FieldEditor editor) const
+QWidget *TFormQuillon::connectionField(logic::ConnectionKind kind, logic::FieldEditor editor) const
 {
     const ConnectionTabWidgets &widgets = connectionTabWidgets(kind);
     for (qsizetype i = 0; i < widgets.fields.size(); ++i) {
@@ -172,12 +172,12 @@ QWidget *TFormQuillon::connectionField(logic::ConnectionKind kind, ui::FieldEdit
 
 QLineEdit *TFormQuillon::fileNameField(logic::ConnectionKind kind) const
 {
-    return qobject_cast<QLineEdit *>(connectionField(kind, ui::FieldEditor::File));
+    return qobject_cast<QLineEdit *>(connectionField(kind, logic::FieldEditor::File));
 }
 
 QComboBox *TFormQuillon::dataSourceList() const
 {
-    return qobject_cast<QComboBox *>(connectionField(logic::ConnectionKind::ODBC, ui::FieldEditor::DataSourceList));
+    return qobject_cast<QComboBox *>(connectionField(logic::ConnectionKind::ODBC, logic::FieldEditor::DataSourceList));
 }
 
 logic::ConnectionFields TFormQuillon::typedFields(const ConnectionTabWidgets &widgets)

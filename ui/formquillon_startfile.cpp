@@ -1,6 +1,6 @@
 #include "ui/formquillon.h"
 
-#include "ui/connectionkinds.h"
+#include "ui/logic/connectionkinds.h"
 
 #include <QLineEdit>
 #include <QTabWidget>

@@ -3,7 +3,7 @@
 #include "ui/sqleditor.h"
 
 #include "ui/bottomalignedlayout.h"
-#include "ui/connectionkinds.h"
+#include "ui/logic/connectionkinds.h"
 #include "ui/logic/storedvalues.h"
 #include "ui/logic/windowplacement.h"
 
@@ -30,7 +30,7 @@ namespace {
 QStringList storedProperties()
 {
     QStringList paths = {QStringLiteral("PageControl1.ActivePage"), QStringLiteral("pnlSotto.Height")};
-    paths << ui::connectionStoredKeys();
+    paths << logic::connectionStoredKeys();
     paths << QStringLiteral("SaveDialog1.FileName") << QStringLiteral("memoSQL.Lines");
     return paths;
 }

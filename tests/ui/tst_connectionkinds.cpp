@@ -1,6 +1,6 @@
 #include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
-#include "ui/connectionkinds.h"
+#include "ui/logic/connectionkinds.h"
 #include "ui/formquillon.h"
 #include "ui/imagelists.h"
 #include "ui/logic/connectionprofile.h"
@@ -41,7 +41,7 @@ QString name(const char *text)
     return QString::fromLatin1(text);
 }
 
-QString marker(const ui::ConnectionField &field)
+QString marker(const logic::ConnectionField &field)
 {
     return QStringLiteral("v-%1").arg(name(field.name));
 }
@@ -60,17 +60,17 @@ void ConnectionKindsTest::init()
 
 void ConnectionKindsTest::everyKindHasOneRowOnEachSide()
 {
-    const auto tabs = ui::connectionTabs();
+    const auto tabs = logic::connectionTabs();
     QCOMPARE(qsizetype(tabs.size()), qsizetype(ui::dbmsImageCount));
     QSet<int> kinds, images;
     QSet<QString> driverIds;
-    for (const ui::ConnectionTab &tab : tabs) {
+    for (const logic::ConnectionTab &tab : tabs) {
         kinds.insert(int(tab.kind));
         images.insert(tab.image);
         const QString driverId = logic::connectionProfile(tab.kind, {}).driverId;
         QVERIFY2(dal::findBackendKind(driverId), qPrintable(driverId));
         driverIds.insert(driverId);
-        QCOMPARE(&ui::connectionTab(tab.kind), &tab);
+        QCOMPARE(&logic::connectionTab(tab.kind), &tab);
     }
     QCOMPARE(kinds.size(), tabs.size());
     QCOMPARE(images.size(), tabs.size());
@@ -84,14 +84,14 @@ void ConnectionKindsTest::everyKindHasOneRowOnEachSide()
 void ConnectionKindsTest::everyFieldReachesItsKindsParameters()
 {
     // A field tied to a value its kind's parameters never read would be typed in vain.
-    for (const ui::ConnectionTab &tab : ui::connectionTabs()) {
+    for (const logic::ConnectionTab &tab : logic::connectionTabs()) {
         logic::ConnectionFields typed;
-        for (const ui::ConnectionField &field : tab.fields) {
+        for (const logic::ConnectionField &field : tab.fields) {
             QVERIFY2((typed.*field.value).isEmpty(), field.name);  // two fields, one value
             typed.*field.value = marker(field);
         }
         const QString lines = logic::connectionProfile(tab.kind, typed).lines.join(QLatin1Char('\n'));
-        for (const ui::ConnectionField &field : tab.fields)
+        for (const logic::ConnectionField &field : tab.fields)
             QVERIFY2(lines.contains(marker(field)), field.name);
     }
 }
@@ -100,15 +100,15 @@ void ConnectionKindsTest::tabsAreBuiltFromTheTable()
 {
     TFormQuillon window;
     auto *pages = window.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
-    const auto tabs = ui::connectionTabs();
+    const auto tabs = logic::connectionTabs();
     QCOMPARE(pages->count(), qsizetype(tabs.size()));
     for (qsizetype index = 0; index < qsizetype(tabs.size()); ++index) {
-        const ui::ConnectionTab &tab = tabs[index];
+        const logic::ConnectionTab &tab = tabs[index];
         QWidget *page = pages->widget(int(index));
         QCOMPARE(page->objectName(), name(tab.page));
         QCOMPARE(pages->tabText(int(index)), name(tab.caption));
         QVERIFY(!pages->tabIcon(int(index)).isNull());
-        for (const ui::ConnectionField &spec : tab.fields) {
+        for (const logic::ConnectionField &spec : tab.fields) {
             auto *field = page->findChild<QWidget *>(name(spec.name));
             QVERIFY2(field, spec.name);
             QCOMPARE(field->width(), spec.width);
@@ -117,13 +117,13 @@ void ConnectionKindsTest::tabsAreBuiltFromTheTable()
             QVERIFY2(label != labels.end(), spec.name);
             QCOMPARE((*label)->text(), QCoreApplication::translate("Quillon", spec.label));
             auto *edit = qobject_cast<QLineEdit *>(field);
-            QCOMPARE(edit == nullptr, spec.editor == ui::FieldEditor::DataSourceList);
+            QCOMPARE(edit == nullptr, spec.editor == logic::FieldEditor::DataSourceList);
             if (edit) {
                 QCOMPARE(edit->text(), name(spec.initialText));
-                QCOMPARE(edit->echoMode() == QLineEdit::Password, spec.editor == ui::FieldEditor::Password);
+                QCOMPARE(edit->echoMode() == QLineEdit::Password, spec.editor == logic::FieldEditor::Password);
             }
             QCOMPARE(page->findChild<QToolButton *>(name(spec.name) + QStringLiteral("Browse")) != nullptr,
-                     spec.editor == ui::FieldEditor::File);
+                     spec.editor == logic::FieldEditor::File);
         }
         QVERIFY(page->findChild<QCheckBox *>(name(tab.readOnlyBox)));
         for (const char *button : {"Connect", "Disconnect"})
@@ -137,8 +137,8 @@ void ConnectionKindsTest::storedKeysRoundTrip()
         TFormQuillon window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        for (const ui::ConnectionTab &tab : ui::connectionTabs()) {
-            for (const ui::ConnectionField &spec : tab.fields) {
+        for (const logic::ConnectionTab &tab : logic::connectionTabs()) {
+            for (const logic::ConnectionField &spec : tab.fields) {
                 QWidget *field = window.findChild<QWidget *>(name(spec.name));
                 if (auto *list = qobject_cast<QComboBox *>(field))
                     list->setEditText(marker(spec));
@@ -156,10 +156,10 @@ void ConnectionKindsTest::storedKeysRoundTrip()
     TFormQuillon window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    for (const ui::ConnectionTab &tab : ui::connectionTabs()) {
-        for (const ui::ConnectionField &spec : tab.fields) {
+    for (const logic::ConnectionTab &tab : logic::connectionTabs()) {
+        for (const logic::ConnectionField &spec : tab.fields) {
             // Whatever else a row says, a password never reaches the disk.
-            QVERIFY2(!spec.stored || spec.editor != ui::FieldEditor::Password, spec.name);
+            QVERIFY2(!spec.stored || spec.editor != logic::FieldEditor::Password, spec.name);
             const QString key = name(spec.name) + QStringLiteral(".Text");
             QCOMPARE(keys.contains(key), spec.stored);
             QWidget *field = window.findChild<QWidget *>(name(spec.name));

@@ -1,10 +1,10 @@
-#include "ui/connectionkinds.h"
+#include "ui/logic/connectionkinds.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 
-namespace ui {
+namespace logic {
 
 namespace {
 
@@ -16,8 +16,7 @@ constexpr int passwordWidth = 120;
 constexpr int dataSourceWidth = 220;
 constexpr int fileNameWidth = 420;
 
-using logic::ConnectionFields;
-using logic::ConnectionKind;
+using ui::SqlDialect;
 
 // "Server", "Database" and "Password" read the same in every language the window speaks, so they
 // are not in the catalogue.
@@ -70,18 +69,40 @@ const ConnectionField interbaseFields[] = {
     {"edtInterbasePassword", password, FieldEditor::Password, passwordWidth, &ConnectionFields::password, false},
 };
 
+const ConnectionParameter odbcParameters[] = {
+    {"DataSource", &ConnectionFields::dataSource}, {"User_Name", &ConnectionFields::user},
+    {"Password", &ConnectionFields::password}};
+const ConnectionParameter serverParameters[] = {
+    {"Server", &ConnectionFields::server}, {"Database", &ConnectionFields::database},
+    {"User_Name", &ConnectionFields::user}, {"Password", &ConnectionFields::password}, {"Port", &ConnectionFields::port}};
+const ConnectionParameter msSqlParameters[] = {
+    {"Server", &ConnectionFields::server}, {"Database", &ConnectionFields::database},
+    {"User_Name", &ConnectionFields::user}, {"Password", &ConnectionFields::password}};
+// The library's normal locking and full synchronous writing, whatever its build defaults.
+const ConnectionParameter sqliteParameters[] = {
+    {"Database", &ConnectionFields::database}, {"LockingMode", nullptr, "Normal"}, {"Synchronous", nullptr, "Full"}};
+const ConnectionParameter accessParameters[] = {{"Database", &ConnectionFields::database}};
+const ConnectionParameter interbaseParameters[] = {
+    {"Database", &ConnectionFields::database}, {"User_Name", &ConnectionFields::user},
+    {"Password", &ConnectionFields::password}};
+
 // The Read only boxes of MySQL, MS Access and Interbase/Firebird are back at their design value
 // (checked) on every start.
 const ConnectionTab tabs[] = {
-    {ConnectionKind::ODBC, "TabSheetODBC", "ODBC", "   ODBC   ", 0, odbcFields, "edtODBCReadOnly", true},
-    {ConnectionKind::PostgreSQL, "TabSheetPG", "PG", "   PostgreSQL   ", 1, pgFields, "edtPGReadOnly", true},
-    {ConnectionKind::MySQL, "TabSheetMySQL", "MySQL", "   MySQL   ", 2, mySqlFields, "edtMySQLReadOnly", false},
-    {ConnectionKind::MSSQL, "TabSheetMSSQL", "MSSQL", "   MS-SQL   ", 4, msSqlFields, "edtMSSQLReadOnly", true},
-    {ConnectionKind::SQLite, "TabSheetSQLite", "SQLite", "   SQLite   ", 3, sqliteFields, "edtSQLiteReadOnly", true},
+    {ConnectionKind::ODBC, "TabSheetODBC", "ODBC", "   ODBC   ", 0, odbcFields, "edtODBCReadOnly", true,
+     "ODBC", odbcParameters, SqlDialect::sqlStandard, true},
+    {ConnectionKind::PostgreSQL, "TabSheetPG", "PG", "   PostgreSQL   ", 1, pgFields, "edtPGReadOnly", true,
+     "PG", serverParameters, SqlDialect::sqlPostgres, true},
+    {ConnectionKind::MySQL, "TabSheetMySQL", "MySQL", "   MySQL   ", 2, mySqlFields, "edtMySQLReadOnly", false,
+     "MySQL", serverParameters, SqlDialect::sqlMySQL, true},
+    {ConnectionKind::MSSQL, "TabSheetMSSQL", "MSSQL", "   MS-SQL   ", 4, msSqlFields, "edtMSSQLReadOnly", true,
+     "MSSQL", msSqlParameters, SqlDialect::sqlMSSQL2K, true},
+    {ConnectionKind::SQLite, "TabSheetSQLite", "SQLite", "   SQLite   ", 3, sqliteFields, "edtSQLiteReadOnly", true,
+     "SQLite", sqliteParameters, SqlDialect::sqlStandard, true},
     {ConnectionKind::MSAccess, "TabSheetMSAccess", "MSAccess", "   MS Access   ", 5, accessFields,
-     "edtMSAccessReadOnly", false},
+     "edtMSAccessReadOnly", false, "MSAcc", accessParameters, SqlDialect::sqlStandard, true},
     {ConnectionKind::Interbase, "TabSheetInterbase", "Interbase", "  Interbase/Firebird  ", 6, interbaseFields,
-     "edtInterbaseReadOnly", false},
+     "edtInterbaseReadOnly", false, "IB", interbaseParameters, SqlDialect::sqlInterbase6, false},
 };
 
 } // namespace
@@ -91,7 +112,7 @@ std::span<const ConnectionTab> connectionTabs()
     return tabs;
 }
 
-const ConnectionTab &connectionTab(logic::ConnectionKind kind)
+const ConnectionTab &connectionTab(ConnectionKind kind)
 {
     const auto it = std::find_if(std::begin(tabs), std::end(tabs),
                                  [kind](const ConnectionTab &tab) { return tab.kind == kind; });
@@ -114,4 +135,4 @@ QStringList connectionStoredKeys()
     return keys;
 }
 
-} // namespace ui
+} // namespace logic

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "ui/logic/connectionprofile.h"
+#include "ui/logic/sqldialect.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <span>
 
-namespace ui {
+namespace logic {
 
 // How a connection field is edited.
 enum class FieldEditor {
@@ -25,18 +26,26 @@ struct ConnectionField
     FieldEditor editor;
     int width;          // pixels at the design density
     // Where Connect puts what the field holds.
-    QString logic::ConnectionFields::*value;
+    QString ConnectionFields::*value;
     bool stored;
     const char *initialText = "";
     const char *fileFilter = "";  // File only
 };
 
-// The window's half of a connection kind: its tab and what of it is stored. The driver, parameter
-// lines, dialect and tab visibility while connected come from logic::connectionProfile(kind), the
-// backend from the data layer's row of the profile's driver identifier.
+// A parameter line Connect gives the driver: what a field holds, or a fixed value.
+struct ConnectionParameter
+{
+    const char *name;
+    QString ConnectionFields::*value;
+    const char *fixed = "";
+};
+
+// One kind of connection above the data layer: its tab, what of it is stored, and what Connect
+// makes of it (connectionProfile). The backend is the data layer's row of the same driver
+// identifier (dal/backendkinds.h).
 struct ConnectionTab
 {
-    logic::ConnectionKind kind;
+    ConnectionKind kind;
     const char *page;      // objectName of the tab page
     const char *buttons;   // the Connect and Disconnect buttons are "btn<buttons>Connect" and "btn<buttons>Disconnect"
     const char *caption;   // tab text, padded as the tab bar shows it
@@ -44,13 +53,18 @@ struct ConnectionTab
     std::span<const ConnectionField> fields;
     const char *readOnlyBox;
     bool readOnlyStored;
+    const char *driverId;
+    std::span<const ConnectionParameter> parameters;  // in the driver's order
+    ui::SqlDialect dialect;
+    // Interbase/Firebird leaves every tab as it is; the other kinds keep only their own tab.
+    bool hidesOtherTabs;
 };
 
 // The tabs in page order.
 std::span<const ConnectionTab> connectionTabs();
-const ConnectionTab &connectionTab(logic::ConnectionKind kind);
+const ConnectionTab &connectionTab(ConnectionKind kind);
 
 // The stored keys of every tab ("<field>.Text", "<box>.Checked"), in page order.
 QStringList connectionStoredKeys();
 
-} // namespace ui
+} // namespace logic
