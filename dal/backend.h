@@ -54,8 +54,8 @@ public:
 // Cancel); the owner serialises them against the worker's opening, closing, freeing or reusing of
 // statements with one mutex (CancelGate in worker.h), and calls cancel() only while a statement runs.
 //
-// Every kind implements the same functions in one file of dal/backends/, so a new kind is one file
-// plus one line in backendregistry.cpp.
+// Every kind implements the same functions in dal/backends/, so a new kind is its backend there plus
+// one row in backendkinds.cpp.
 class Backend
 {
 public:
@@ -150,8 +150,8 @@ public:
     virtual void resetSession();
 };
 
-// Creates the backend for a driver identifier ("ODBC", "PG", "MySQL", "SQLite", "MSSQL", "MSAcc",
-// "IB"); throws DbError for an unknown identifier.
+// Creates the backend for a driver identifier of backendKinds() (backendkinds.h); throws DbError for
+// an unknown identifier.
 std::unique_ptr<Backend> createBackend(const QString &driverId);
 
 } // namespace dal

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -33,7 +34,11 @@ class Query;
 } // namespace dal
 
 namespace logic {
+enum class ConnectionKind;
+enum class FieldEditor;
 enum class RunCommand;
+struct ConnectionFields;
+struct ConnectionTab;
 } // namespace logic
 
 namespace ui {
@@ -114,6 +119,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // One connection tab as built from its row of logic::connectionTabs().
+    struct ConnectionTabWidgets
+    {
+        const logic::ConnectionTab *tab = nullptr;
+        QWidget *page = nullptr;
+        QList<QWidget *> fields;  // as tab->fields
+        QCheckBox *readOnly = nullptr;
+    };
+
     struct DataSourceState
     {
         bool bound = false;
@@ -136,8 +150,18 @@ private:
     QWidget *createLowerPanel();
     void createToolBar();
     void createConnectionTabs();
+    ConnectionTabWidgets createConnectionTab(const logic::ConnectionTab &tab);
     QToolButton *createBrowseButton(QWidget *page, QLineEdit *field, const QString &filter);
     void addConnectButtons(QWidget *page, QHBoxLayout *row, const QString &kind);
+    const ConnectionTabWidgets &connectionTabWidgets(logic::ConnectionKind kind) const;
+    QWidget *connectionPage(logic::ConnectionKind kind) const;
+    // The first field of that editor on the kind's tab; null when it has none.
+    QWidget *connectionField(logic::ConnectionKind kind, logic::FieldEditor editor) const;
+    // The file name field of a file-based kind.
+    QLineEdit *fileNameField(logic::ConnectionKind kind) const;
+    // The ODBC data-source list.
+    QComboBox *dataSourceList() const;
+    static logic::ConnectionFields typedFields(const ConnectionTabWidgets &widgets);
     void setUpStatementEditor();
     void createDataAccess();
     void ToggleLineComments();
@@ -173,43 +197,8 @@ private:
     QWidget *pnlSopra = nullptr;
     QWidget *pnlDefConnection = nullptr;
     QTabWidget *PageControl1 = nullptr;
-    QWidget *TabSheetODBC = nullptr;
-    QWidget *TabSheetPG = nullptr;
-    QWidget *TabSheetMySQL = nullptr;
-    QWidget *TabSheetMSSQL = nullptr;
-    QWidget *TabSheetSQLite = nullptr;
-    QWidget *TabSheetMSAccess = nullptr;
-    QWidget *TabSheetInterbase = nullptr;
-
-    QComboBox *edtODBCNome = nullptr;
-    QLineEdit *edtODBCUser = nullptr;
-    QLineEdit *edtODBCPassword = nullptr;
-    QCheckBox *edtODBCReadOnly = nullptr;
-    QLineEdit *edtPGServer = nullptr;
-    QLineEdit *edtPGPort = nullptr;
-    QLineEdit *edtPGDatabase = nullptr;
-    QLineEdit *edtPGUser = nullptr;
-    QLineEdit *edtPGPassword = nullptr;
-    QCheckBox *edtPGReadOnly = nullptr;
-    QLineEdit *edtMySQLServer = nullptr;
-    QLineEdit *edtMySQLPort = nullptr;
-    QLineEdit *edtMySQLDatabase = nullptr;
-    QLineEdit *edtMySQLUser = nullptr;
-    QLineEdit *edtMySQLPassword = nullptr;
-    QCheckBox *edtMySQLReadOnly = nullptr;
-    QLineEdit *edtMSSQLServer = nullptr;
-    QLineEdit *edtMSSQLdatabase = nullptr;
-    QLineEdit *edtMSSQLUser = nullptr;
-    QLineEdit *edtMSSQLPassword = nullptr;
-    QCheckBox *edtMSSQLReadOnly = nullptr;
-    QLineEdit *edtSQLiteName = nullptr;
-    QCheckBox *edtSQLiteReadOnly = nullptr;
-    QLineEdit *edtMSAccessFileName = nullptr;
-    QCheckBox *edtMSAccessReadOnly = nullptr;
-    QLineEdit *edtInterbaseFileName = nullptr;
-    QLineEdit *edtInterbaseUser = nullptr;
-    QLineEdit *edtInterbasePassword = nullptr;
-    QCheckBox *edtInterbaseReadOnly = nullptr;
+    // The widgets of each connection tab, in page order.
+    std::vector<ConnectionTabWidgets> m_connectionTabs;
 
     QsciScintilla *memoSQL = nullptr;
     ui::SplitterBar *Splitter1 = nullptr;

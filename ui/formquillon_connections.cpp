@@ -8,6 +8,7 @@
 #include "support/elapsedtime.h"
 #include "support/oledatetime.h"
 #include "support/translation.h"
+#include "ui/logic/connectionkinds.h"
 #include "ui/imagelists.h"
 #include "ui/logic/connectionprofile.h"
 #include "ui/sqleditor.h"
@@ -28,14 +29,6 @@
 
 namespace {
 
-// Field widths in the connection tabs, in pixels at the design density.
-constexpr int serverWidth = 180;
-constexpr int portWidth = 60;
-constexpr int databaseWidth = 160;
-constexpr int userWidth = 120;
-constexpr int passwordWidth = 120;
-constexpr int dataSourceWidth = 220;
-constexpr int fileNameWidth = 420;
 constexpr int tabButtonImageSize = 24;
 
 struct TabBuilder
@@ -74,21 +67,28 @@ struct TabBuilder
         return column;
     }
 
-    QLineEdit *edit(const char *name, const QString &label, int width, const QString &text = QString())
+    QLineEdit *edit(const logic::ConnectionField &spec)
     {
-        auto *field = new QLineEdit(text, page);
-        field->setObjectName(QString::fromLatin1(name));
-        field->setFixedWidth(width);
-        column(label, field);
+        auto *field = new QLineEdit(QString::fromLatin1(spec.initialText), page);
+        field->setObjectName(QString::fromLatin1(spec.name));
+        field->setFixedWidth(spec.width);
+        if (spec.editor == logic::FieldEditor::Password) {
+            field->setEchoMode(QLineEdit::Password);
+            // One asterisk per character, whatever the style would draw.
+            field->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+        }
         return field;
     }
 
-    QLineEdit *password(const char *name)
+    QComboBox *dataSourceList(const logic::ConnectionField &spec)
     {
-        QLineEdit *field = edit(name, QStringLiteral("Password"), passwordWidth);
-        field->setEchoMode(QLineEdit::Password);
-        // One asterisk per character, whatever the style would draw.
-        field->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+        auto *field = new QComboBox(page);
+        field->setObjectName(QString::fromLatin1(spec.name));
+        field->setEditable(true);
+        field->setCompleter(nullptr);
+        field->setInsertPolicy(QComboBox::NoInsert);
+        field->setMaxVisibleItems(18);
+        field->setFixedWidth(spec.width);
         return field;
     }
 
@@ -111,101 +111,84 @@ void TFormQuillon::createConnectionTabs()
 {
     PageControl1->setDocumentMode(true);
     PageControl1->setIconSize(QSize(ui::imageListSize, ui::imageListSize));
-
-    {
-        TabBuilder tab(PageControl1, "TabSheetODBC", ui::dbmsImage(0), QStringLiteral("   ODBC   "));
-        TabSheetODBC = tab.page;
-        edtODBCNome = new QComboBox(tab.page);
-        edtODBCNome->setObjectName(QStringLiteral("edtODBCNome"));
-        edtODBCNome->setEditable(true);
-        edtODBCNome->setCompleter(nullptr);
-        edtODBCNome->setInsertPolicy(QComboBox::NoInsert);
-        edtODBCNome->setMaxVisibleItems(18);
-        edtODBCNome->setFixedWidth(dataSourceWidth);
-        tab.column(QCoreApplication::translate("Quillon", "Origine dati"), edtODBCNome);
-        edtODBCUser = tab.edit("edtODBCUser", QCoreApplication::translate("Quillon", "Utente"), userWidth);
-        edtODBCPassword = tab.password("edtODBCPassword");
-        edtODBCReadOnly = tab.readOnly("edtODBCReadOnly");
-        addConnectButtons(tab.page, tab.row, QStringLiteral("ODBC"));
-    }
-    {
-        TabBuilder tab(PageControl1, "TabSheetPG", ui::dbmsImage(1), QStringLiteral("   PostgreSQL   "));
-        TabSheetPG = tab.page;
-        edtPGServer = tab.edit("edtPGServer", QStringLiteral("Server"), serverWidth);
-        edtPGPort = tab.edit("edtPGPort", QCoreApplication::translate("Quillon", "Porta"), portWidth, QStringLiteral("5432"));
-        edtPGDatabase = tab.edit("edtPGDatabase", QStringLiteral("Database"), databaseWidth);
-        edtPGUser = tab.edit("edtPGUser", QCoreApplication::translate("Quillon", "Utente"), userWidth);
-        edtPGPassword = tab.password("edtPGPassword");
-        edtPGReadOnly = tab.readOnly("edtPGReadOnly");
-        addConnectButtons(tab.page, tab.row, QStringLiteral("PG"));
-    }
-    {
-        TabBuilder tab(PageControl1, "TabSheetMySQL", ui::dbmsImage(2), QStringLiteral("   MySQL   "));
-        TabSheetMySQL = tab.page;
-        edtMySQLServer = tab.edit("edtMySQLServer", QStringLiteral("Server"), serverWidth);
-        edtMySQLPort = tab.edit("edtMySQLPort", QCoreApplication::translate("Quillon", "Porta"), portWidth, QStringLiteral("3306"));
-        edtMySQLDatabase = tab.edit("edtMySQLDatabase", QStringLiteral("Database"), databaseWidth);
-        edtMySQLUser = tab.edit("edtMySQLUser", QCoreApplication::translate("Quillon", "Utente"), userWidth);
-        edtMySQLPassword = tab.password("edtMySQLPassword");
-        edtMySQLReadOnly = tab.readOnly("edtMySQLReadOnly");
-        addConnectButtons(tab.page, tab.row, QStringLiteral("MySQL"));
-    }
-    {
-        TabBuilder tab(PageControl1, "TabSheetMSSQL", ui::dbmsImage(4), QStringLiteral("   MS-SQL   "));
-        TabSheetMSSQL = tab.page;
-        edtMSSQLServer = tab.edit("edtMSSQLServer", QStringLiteral("Server"), serverWidth);
-        edtMSSQLdatabase = tab.edit("edtMSSQLdatabase", QStringLiteral("Database"), databaseWidth);
-        edtMSSQLUser = tab.edit("edtMSSQLUser", QCoreApplication::translate("Quillon", "Utente"), userWidth);
-        edtMSSQLPassword = tab.password("edtMSSQLPassword");
-        edtMSSQLReadOnly = tab.readOnly("edtMSSQLReadOnly");
-        addConnectButtons(tab.page, tab.row, QStringLiteral("MSSQL"));
-    }
-    {
-        TabBuilder tab(PageControl1, "TabSheetSQLite", ui::dbmsImage(3), QStringLiteral("   SQLite   "));
-        TabSheetSQLite = tab.page;
-        edtSQLiteName = new QLineEdit(tab.page);
-        edtSQLiteName->setObjectName(QStringLiteral("edtSQLiteName"));
-        edtSQLiteName->setFixedWidth(fileNameWidth);
-        tab.column(QCoreApplication::translate("Quillon", "Database (nome del file)"), edtSQLiteName,
-                   createBrowseButton(tab.page, edtSQLiteName,
-                                      QStringLiteral("SDB files (*.sdb);;All files (*.*)")));
-        edtSQLiteReadOnly = tab.readOnly("edtSQLiteReadOnly");
-        addConnectButtons(tab.page, tab.row, QStringLiteral("SQLite"));
-    }
-    {
-        TabBuilder tab(PageControl1, "TabSheetMSAccess", ui::dbmsImage(5), QStringLiteral("   MS Access   "));
-        TabSheetMSAccess = tab.page;
-        edtMSAccessFileName = new QLineEdit(tab.page);
-        edtMSAccessFileName->setObjectName(QStringLiteral("edtMSAccessFileName"));
-        edtMSAccessFileName->setFixedWidth(fileNameWidth);
-        tab.column(QCoreApplication::translate("Quillon", "Database (nome del file)"), edtMSAccessFileName,
-                   createBrowseButton(tab.page, edtMSAccessFileName,
-                                      QStringLiteral("MDB files (*.mdb);;All files (*.*)")));
-        edtMSAccessReadOnly = tab.readOnly("edtMSAccessReadOnly");
-        addConnectButtons(tab.page, tab.row, QStringLiteral("MSAccess"));
-    }
-    {
-        TabBuilder tab(PageControl1, "TabSheetInterbase", ui::dbmsImage(6),
-                       QStringLiteral("  Interbase/Firebird  "));
-        TabSheetInterbase = tab.page;
-        edtInterbaseFileName = new QLineEdit(tab.page);
-        edtInterbaseFileName->setObjectName(QStringLiteral("edtInterbaseFileName"));
-        edtInterbaseFileName->setFixedWidth(fileNameWidth);
-        tab.column(QCoreApplication::translate("Quillon", "Database (nome del file)"), edtInterbaseFileName,
-                   createBrowseButton(tab.page, edtInterbaseFileName,
-                                      QStringLiteral("FDB files (*.fdb);;All files (*.*)")));
-        edtInterbaseUser = tab.edit("edtInterbaseUser", QCoreApplication::translate("Quillon", "Utente"), userWidth);
-        edtInterbasePassword = tab.password("edtInterbasePassword");
-        edtInterbaseReadOnly = tab.readOnly("edtInterbaseReadOnly");
-        addConnectButtons(tab.page, tab.row, QStringLiteral("Interbase"));
-    }
+    for (const logic::ConnectionTab &tab : logic::connectionTabs())
+        m_connectionTabs.push_back(createConnectionTab(tab));
 
     // Only a page the user can see counts as shown: the restore before the first show selects a
     // page too, and FormShow then looks after the ODBC page itself.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (isVisible() && PageControl1->widget(index) == TabSheetODBC)
+        if (isVisible() && PageControl1->widget(index) == connectionPage(logic::ConnectionKind::ODBC))
             TabSheetODBCShow();
     });
+}
+
+TFormQuillon::ConnectionTabWidgets TFormQuillon::createConnectionTab(const logic::ConnectionTab &tab)
+{
+    TabBuilder builder(PageControl1, tab.page, ui::dbmsImage(tab.image), QString::fromLatin1(tab.caption));
+    ConnectionTabWidgets widgets{&tab, builder.page, {}, nullptr};
+    for (const logic::ConnectionField &spec : tab.fields) {
+        const QString label = QCoreApplication::translate("Quillon", spec.label);
+        QWidget *field = nullptr;
+        QWidget *extra = nullptr;
+        if (spec.editor == logic::FieldEditor::DataSourceList) {
+            field = builder.dataSourceList(spec);
+        } else {
+            QLineEdit *edit = builder.edit(spec);
+            if (spec.editor == logic::FieldEditor::File)
+                extra = createBrowseButton(builder.page, edit, QString::fromLatin1(spec.fileFilter));
+            field = edit;
+        }
+        builder.column(label, field, extra);
+        widgets.fields.append(field);
+    }
+    widgets.readOnly = builder.readOnly(tab.readOnlyBox);
+    addConnectButtons(builder.page, builder.row, QString::fromLatin1(tab.buttons));
+    return widgets;
+}
+
+const TFormQuillon::ConnectionTabWidgets &TFormQuillon::connectionTabWidgets(logic::ConnectionKind kind) const
+{
+    for (const ConnectionTabWidgets &widgets : m_connectionTabs) {
+        if (widgets.tab->kind == kind)
+            return widgets;
+    }
+    qFatal("connection kind %d has no tab", int(kind));
+}
+
+QWidget *TFormQuillon::connectionPage(logic::ConnectionKind kind) const
+{
+    return connectionTabWidgets(kind).page;
+}
+
+QWidget *TFormQuillon::connectionField(logic::ConnectionKind kind, logic::FieldEditor editor) const
+{
+    const ConnectionTabWidgets &widgets = connectionTabWidgets(kind);
+    for (qsizetype i = 0; i < widgets.fields.size(); ++i) {
+        if (widgets.tab->fields[i].editor == editor)
+            return widgets.fields[i];
+    }
+    return nullptr;
+}
+
+QLineEdit *TFormQuillon::fileNameField(logic::ConnectionKind kind) const
+{
+    return qobject_cast<QLineEdit *>(connectionField(kind, logic::FieldEditor::File));
+}
+
+QComboBox *TFormQuillon::dataSourceList() const
+{
+    return qobject_cast<QComboBox *>(connectionField(logic::ConnectionKind::ODBC, logic::FieldEditor::DataSourceList));
+}
+
+logic::ConnectionFields TFormQuillon::typedFields(const ConnectionTabWidgets &widgets)
+{
+    logic::ConnectionFields typed;
+    for (qsizetype i = 0; i < widgets.fields.size(); ++i) {
+        QWidget *field = widgets.fields[i];
+        const auto *list = qobject_cast<QComboBox *>(field);
+        typed.*(widgets.tab->fields[i].value) = list ? list->currentText() : qobject_cast<QLineEdit *>(field)->text();
+    }
+    return typed;
 }
 
 QToolButton *TFormQuillon::createBrowseButton(QWidget *page, QLineEdit *field, const QString &filter)
@@ -250,14 +233,15 @@ void TFormQuillon::TabSheetODBCShow()
 
 void TFormQuillon::LoadODBCDataSources()
 {
+    QComboBox *list = dataSourceList();
     // Read once per run: a list that already holds names is left alone.
-    if (edtODBCNome->count() > 0)
+    if (list->count() > 0)
         return;
     // Filling the list selects its first name; the typed or restored name must stay.
-    const QString typed = edtODBCNome->currentText();
-    edtODBCNome->clear();
-    edtODBCNome->addItems(dal::listOdbcDataSources());
-    edtODBCNome->setEditText(typed);
+    const QString typed = list->currentText();
+    list->clear();
+    list->addItems(dal::listOdbcDataSources());
+    list->setEditText(typed);
 }
 
 void TFormQuillon::setUpConnection()
@@ -322,46 +306,18 @@ void TFormQuillon::actConnectDBExecute()
 
     ADConnection1->params().clear();
 
-    struct Tab
-    {
-        QWidget *page;
-        logic::ConnectionKind kind;
-        logic::ConnectionFields fields;
-        QCheckBox *readOnly;
-    };
-    using logic::ConnectionKind;
-    const Tab tabs[] = {
-        {TabSheetODBC, ConnectionKind::ODBC,
-         {edtODBCNome->currentText(), {}, {}, {}, edtODBCUser->text(), edtODBCPassword->text()}, edtODBCReadOnly},
-        {TabSheetPG, ConnectionKind::PostgreSQL,
-         {{}, edtPGServer->text(), edtPGPort->text(), edtPGDatabase->text(), edtPGUser->text(), edtPGPassword->text()},
-         edtPGReadOnly},
-        {TabSheetMySQL, ConnectionKind::MySQL,
-         {{}, edtMySQLServer->text(), edtMySQLPort->text(), edtMySQLDatabase->text(), edtMySQLUser->text(),
-          edtMySQLPassword->text()},
-         edtMySQLReadOnly},
-        {TabSheetSQLite, ConnectionKind::SQLite, {{}, {}, {}, edtSQLiteName->text(), {}, {}}, edtSQLiteReadOnly},
-        {TabSheetMSSQL, ConnectionKind::MSSQL,
-         {{}, edtMSSQLServer->text(), {}, edtMSSQLdatabase->text(), edtMSSQLUser->text(), edtMSSQLPassword->text()},
-         edtMSSQLReadOnly},
-        {TabSheetMSAccess, ConnectionKind::MSAccess, {{}, {}, {}, edtMSAccessFileName->text(), {}, {}},
-         edtMSAccessReadOnly},
-        {TabSheetInterbase, ConnectionKind::Interbase,
-         {{}, {}, {}, edtInterbaseFileName->text(), edtInterbaseUser->text(), edtInterbasePassword->text()},
-         edtInterbaseReadOnly},
-    };
-    for (const Tab &tab : tabs) {
-        if (PageControl1->currentWidget() != tab.page)
+    for (const ConnectionTabWidgets &widgets : m_connectionTabs) {
+        if (PageControl1->currentWidget() != widgets.page)
             continue;
-        const logic::ConnectionProfile profile = logic::connectionProfile(tab.kind, tab.fields);
+        const logic::ConnectionProfile profile = logic::connectionProfile(widgets.tab->kind, typedFields(widgets));
         ADConnection1->setDriverId(profile.driverId);
         for (const QString &line : profile.lines)
             ADConnection1->params().append(line);
-        setGridReadOnly(tab.readOnly->isChecked());
+        setGridReadOnly(widgets.readOnly->isChecked());
         ui::setEditorDialect(memoSQL, profile.dialect);
         if (profile.hidesOtherTabs) {
-            for (const Tab &other : tabs)
-                PageControl1->setTabVisible(PageControl1->indexOf(other.page), other.page == tab.page);
+            for (const ConnectionTabWidgets &other : m_connectionTabs)
+                PageControl1->setTabVisible(PageControl1->indexOf(other.page), other.page == widgets.page);
         }
     }
 
@@ -384,9 +340,8 @@ void TFormQuillon::actDisconnectDBExecute()
     if (!settleGridEdit())
         return;
     ADConnection1->setConnected(false);
-    for (QWidget *page : {TabSheetODBC, TabSheetPG, TabSheetMySQL, TabSheetSQLite, TabSheetMSSQL, TabSheetMSAccess,
-                          TabSheetInterbase})
-        PageControl1->setTabVisible(PageControl1->indexOf(page), true);
+    for (const ConnectionTabWidgets &widgets : m_connectionTabs)
+        PageControl1->setTabVisible(PageControl1->indexOf(widgets.page), true);
 }
 
 void TFormQuillon::ADConnection1BeforeConnect()

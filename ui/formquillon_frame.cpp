@@ -2,6 +2,7 @@
 
 #include "ui/bottomalignedlayout.h"
 #include "ui/editoroperations.h"
+#include "ui/logic/connectionprofile.h"
 #include "ui/logic/idleenabling.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ void TFormQuillon::FormShow()
 {
     MemoLog->clear();
     AddToLog(QCoreApplication::translate("Quillon", "Inizio"));
-    if (PageControl1->currentWidget() == TabSheetODBC)
+    if (PageControl1->currentWidget() == connectionPage(logic::ConnectionKind::ODBC))
         LoadODBCDataSources();
     TastiAbilitati = true;
 

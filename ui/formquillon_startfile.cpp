@@ -1,31 +1,30 @@
 #include "ui/formquillon.h"
 
+#include "ui/logic/connectionkinds.h"
+
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
 
 void TFormQuillon::prepareFileConnection(FileConnection kind, const QString &path)
 {
-    struct Target
-    {
-        QWidget *tab;
-        QLineEdit *field;
-        const char *connectButton;
-    };
-    const Target target = [&]() -> Target {
+    const logic::ConnectionKind connection = [kind] {
         switch (kind) {
         case FileConnection::MSAccess:
-            return {TabSheetMSAccess, edtMSAccessFileName, "btnMSAccessConnect"};
+            return logic::ConnectionKind::MSAccess;
         case FileConnection::Interbase:
-            return {TabSheetInterbase, edtInterbaseFileName, "btnInterbaseConnect"};
+            return logic::ConnectionKind::Interbase;
         case FileConnection::SQLite:
             break;
         }
-        return {TabSheetSQLite, edtSQLiteName, "btnSQLiteConnect"};
+        return logic::ConnectionKind::SQLite;
     }();
-    PageControl1->setCurrentWidget(target.tab);
-    target.field->setText(path);
-    target.field->setCursorPosition(path.size());
-    if (auto *button = target.tab->findChild<QToolButton *>(QString::fromLatin1(target.connectButton)))
+    const ConnectionTabWidgets &tab = connectionTabWidgets(connection);
+    QLineEdit *field = fileNameField(connection);
+    PageControl1->setCurrentWidget(tab.page);
+    field->setText(path);
+    field->setCursorPosition(path.size());
+    const QString connectButton = QStringLiteral("btn%1Connect").arg(QString::fromLatin1(tab.tab->buttons));
+    if (auto *button = tab.page->findChild<QToolButton *>(connectButton))
         button->setFocus(Qt::OtherFocusReason);
 }

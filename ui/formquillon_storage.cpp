@@ -3,6 +3,7 @@
 #include "ui/sqleditor.h"
 
 #include "ui/bottomalignedlayout.h"
+#include "ui/logic/connectionkinds.h"
 #include "ui/logic/storedvalues.h"
 #include "ui/logic/windowplacement.h"
 
@@ -24,18 +25,15 @@
 
 namespace {
 
-// The stored properties in the order they are restored and saved, keyed by designer path. Never
-// stored: the passwords, the Interbase/Firebird user and the Read only boxes of MySQL, MS Access
-// and Interbase/Firebird, which are back at their design values on every start.
-const char *const storedProperties[] = {
-    "PageControl1.ActivePage", "pnlSotto.Height", "edtODBCNome.Text", "edtODBCUser.Text",
-    "edtODBCReadOnly.Checked", "edtSQLiteName.Text", "SaveDialog1.FileName",
-    "edtSQLiteReadOnly.Checked", "edtMSSQLdatabase.Text", "edtMSSQLServer.Text",
-    "edtMSSQLUser.Text", "edtMSSQLReadOnly.Checked", "edtMSAccessFileName.Text",
-    "edtPGDatabase.Text", "edtPGReadOnly.Checked", "edtPGServer.Text", "edtPGUser.Text",
-    "edtMySQLUser.Text", "edtMySQLServer.Text", "edtMySQLDatabase.Text", "edtPGPort.Text",
-    "edtMySQLPort.Text", "edtInterbaseFileName.Text", "memoSQL.Lines",
-};
+// The stored properties in the order they are restored and saved, keyed by designer path; what
+// each connection tab keeps is said by its row of the connection kinds.
+QStringList storedProperties()
+{
+    QStringList paths = {QStringLiteral("PageControl1.ActivePage"), QStringLiteral("pnlSotto.Height")};
+    paths << logic::connectionStoredKeys();
+    paths << QStringLiteral("SaveDialog1.FileName") << QStringLiteral("memoSQL.Lines");
+    return paths;
+}
 
 const QString keyLeft = QStringLiteral("Left");
 const QString keyTop = QStringLiteral("Top");
@@ -95,8 +93,7 @@ void TFormQuillon::restoreState()
         centreOnScreen();
         return;
     }
-    for (const char *path : storedProperties) {
-        const QString key = QString::fromLatin1(path);
+    for (const QString &key : storedProperties()) {
         const QVariant value = settings.value(key);
         // A value that is not plain text (a list, a binary blob) is as good as missing.
         if (value.typeId() == QMetaType::QString)
@@ -119,8 +116,8 @@ void TFormQuillon::applyFirstStartDefaults()
         noteStartProblem(QCoreApplication::translate("Quillon", "Impossibile creare il database iniziale \"%1\": %2")
                              .arg(file, database.errorString()));
     }
-    PageControl1->setCurrentWidget(TabSheetSQLite);
-    edtSQLiteName->setText(file);
+    PageControl1->setCurrentWidget(connectionPage(logic::ConnectionKind::SQLite));
+    fileNameField(logic::ConnectionKind::SQLite)->setText(file);
     memoSQL->setText(ui::defaultStatementText());
 }
 
@@ -216,10 +213,8 @@ void TFormQuillon::saveState()
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsApplication));
     settings.beginGroup(QString::fromLatin1(settingsGroup));
-    for (const char *path : storedProperties) {
-        const QString key = QString::fromLatin1(path);
+    for (const QString &key : storedProperties())
         settings.setValue(key, storedPropertyText(key));
-    }
 
     const QRect placement = (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
                                 ? normalGeometry()

@@ -4,7 +4,7 @@
 #include "dal/connectionpool.h"
 #include "tests/testlib/dbverify.h"
 #include "tests/testlib/testservers.h"
-#include "tests/adapters/poolingfixture.h"
+#include "tests/testlib/poolingfixture.h"
 
 #include <QElapsedTimer>
 #include <QTest>

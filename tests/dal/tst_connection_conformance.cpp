@@ -37,31 +37,18 @@ QTemporaryDir &scratch()
 
 ParamList sqliteParams()
 {
-    ParamList params;
-    params.add(QStringLiteral("Database"), scratch().filePath(QStringLiteral("conformance.sdb")));
-    params.add(QStringLiteral("LockingMode"), QStringLiteral("Normal"));
-    params.add(QStringLiteral("Synchronous"), QStringLiteral("Full"));
-    return params;
+    return testservers::sqliteFile(scratch().filePath(QStringLiteral("conformance.sdb")));
 }
 
 ParamList firebirdParams()
 {
     static const QString file = testservers::createFirebirdDatabase(QStringLiteral("quillon_conformance.fdb"));
-    ParamList params;
-    params.add(QStringLiteral("Database"), file);
-    params.add(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    params.add(QStringLiteral("Password"), QStringLiteral("masterkey"));
-    return params;
+    return testservers::firebirdFile(file);
 }
 
 ParamList odbcParams()
 {
-    testservers::exportClientEnvironment();
-    ParamList params;
-    params.add(QStringLiteral("DataSource"), QStringLiteral("quillon_sqlite"));
-    params.add(QStringLiteral("User_Name"), QString());
-    params.add(QStringLiteral("Password"), QString());
-    return params;
+    return testservers::odbcSource(testservers::odbcSqliteDsn());
 }
 
 // sqliteodbc counts every '?' outside quotes as a parameter marker, comments included, and then

@@ -34,34 +34,19 @@ QTemporaryDir &scratch()
 
 ParamList sqliteParams()
 {
-    ParamList params;
-    params.add(QStringLiteral("Database"), scratch().filePath(QStringLiteral("writeback.sdb")));
-    params.add(QStringLiteral("LockingMode"), QStringLiteral("Normal"));
-    params.add(QStringLiteral("Synchronous"), QStringLiteral("Full"));
-    return params;
+    return testservers::sqliteFile(scratch().filePath(QStringLiteral("writeback.sdb")));
 }
 
 ParamList firebirdParams()
 {
     static const QString file = testservers::createFirebirdDatabase(QStringLiteral("quillon_writeback.fdb"));
-    ParamList params;
-    params.add(QStringLiteral("Database"), file);
-    params.add(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    params.add(QStringLiteral("Password"), QStringLiteral("masterkey"));
-    return params;
+    return testservers::firebirdFile(file);
 }
 
 // An ODBC data source written by the test services, with the server's user where it has one.
 std::function<ParamList()> odbcParams(const QString &dsn, const ParamList &server = {})
 {
-    return [dsn, server] {
-        testservers::exportClientEnvironment();
-        ParamList params;
-        params.add(QStringLiteral("DataSource"), dsn);
-        params.add(QStringLiteral("User_Name"), server.value(QStringLiteral("User_Name")));
-        params.add(QStringLiteral("Password"), server.value(QStringLiteral("Password")));
-        return params;
-    };
+    return [dsn, server] { return testservers::odbcSource(dsn, server); };
 }
 
 const QMap<QString, KindInfo> &kinds()

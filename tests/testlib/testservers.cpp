@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTest>
 
 namespace testservers {
 
@@ -67,7 +68,13 @@ QString accessSample()
     QString path = qEnvironmentVariable("QUILLON_TEST_MDB");
     if (path.isEmpty())
         path = sourceDir() + QStringLiteral("/../shared/fixtures/DateTestDatabase.mdb");
-    return QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : QString();
+    if (QFileInfo::exists(path))
+        return QFileInfo(path).absoluteFilePath();
+    if (!qEnvironmentVariableIsEmpty("QUILLON_REQUIRE_ALL_DATABASES"))
+        QTest::qFail(qPrintable(QStringLiteral("the MS Access sample %1 is missing and QUILLON_REQUIRE_ALL_DATABASES is set")
+                                    .arg(QDir::cleanPath(path))),
+                     __FILE__, __LINE__);
+    return {};
 }
 
 QString odbcSqliteDsn() { return QStringLiteral("quillon_sqlite"); }
@@ -79,6 +86,36 @@ QStringList odbcDataSourcesInListOrder()
     return {QStringLiteral("Alpha_sqlite"), QStringLiteral("beta_pg"), QStringLiteral("Delta_sqlite"),
             QStringLiteral("quillon_sqlite"),
             QStringLiteral("Alpha_sqlite"), QStringLiteral("gamma_mariadb")};
+}
+
+dal::ParamList sqliteFile(const QString &path, bool bare)
+{
+    dal::ParamList params;
+    params.add(QStringLiteral("Database"), path);
+    if (!bare) {
+        params.add(QStringLiteral("LockingMode"), QStringLiteral("Normal"));
+        params.add(QStringLiteral("Synchronous"), QStringLiteral("Full"));
+    }
+    return params;
+}
+
+dal::ParamList firebirdFile(const QString &path)
+{
+    dal::ParamList params;
+    params.add(QStringLiteral("Database"), path);
+    params.add(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    params.add(QStringLiteral("Password"), QStringLiteral("masterkey"));
+    return params;
+}
+
+dal::ParamList odbcSource(const QString &dataSource, const dal::ParamList &login)
+{
+    exportClientEnvironment();
+    dal::ParamList params;
+    params.add(QStringLiteral("DataSource"), dataSource);
+    params.add(QStringLiteral("User_Name"), login.value(QStringLiteral("User_Name")));
+    params.add(QStringLiteral("Password"), login.value(QStringLiteral("Password")));
+    return params;
 }
 
 int closedPort()

@@ -23,7 +23,9 @@ QString firebirdDir();
 // A fresh Firebird database file made for the caller (embedded, UTF8); removed by the caller.
 QString createFirebirdDatabase(const QString &fileName);
 // The MS Access sample: QUILLON_TEST_MDB (default <source>/../shared/fixtures/DateTestDatabase.mdb);
-// empty when the file is missing, and only then may Access tests skip.
+// empty when the file is missing, and only then may Access tests skip. A run that must reach every
+// database (QUILLON_REQUIRE_ALL_DATABASES set, as scripts/run-tests.sh does) fails the calling test
+// function instead of letting it skip.
 QString accessSample();
 // ODBC data sources written by scripts/odbc-sources.sh (through ODBCINI/ODBCSYSINI, see
 // exportClientEnvironment): a SQLite file, the PostgreSQL and the MariaDB test servers.
@@ -33,6 +35,15 @@ QString odbcMariaDbDsn();   // "gamma_mariadb", a system data source
 // Every data-source name in the order the list must show them: user names sorted, then system
 // names sorted ("Delta_sqlite" after "beta_pg": case does not count), "Alpha_sqlite" being in both.
 QStringList odbcDataSourcesInListOrder();
+// The parameter lines of each kind as its tab gives them, for tests that connect without the window.
+// A SQLite file, with the locking and sync lines Connect adds unless bare.
+dal::ParamList sqliteFile(const QString &path, bool bare = false);
+// A Firebird database file opened embedded as SYSDBA.
+dal::ParamList firebirdFile(const QString &path);
+// An ODBC data source with the user and password of login (none when login is empty); exports the
+// client environment first, so the driver manager finds the test services' sources.
+dal::ParamList odbcSource(const QString &dataSource, const dal::ParamList &login = {});
+
 // A closed loopback port for unreachable-server tests.
 int closedPort();
 

@@ -1,7 +1,7 @@
 // Starting as a desktop program: the command line's options and the database file it names.
 #include "app/commandline.h"
-#include "tests/ui/scriptedprompts.h"
-#include "tests/ui/windowfixture.h"
+#include "tests/testlib/scriptedprompts.h"
+#include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
 #include "ui/formquillon.h"
 

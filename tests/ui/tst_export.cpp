@@ -1,5 +1,5 @@
-#include "tests/ui/metadatawindow.h"
-#include "tests/ui/progresswatcher.h"
+#include "tests/testlib/metadatawindow.h"
+#include "tests/testlib/progresswatcher.h"
 #include "ui/application.h"
 #include "ui/logic/tsvexport.h"
 
@@ -31,9 +31,7 @@ QByteArray inFileEncoding(const QString &text)
 
 dal::ParamList sqliteAt(const QString &path)
 {
-    dal::ParamList p;
-    p.add(QStringLiteral("Database"), path);
-    return p;
+    return testservers::sqliteFile(path, true);
 }
 
 } // namespace

@@ -9,10 +9,10 @@
 // The servers killed here are private ones (scripts/fault-server.sh), never the shared test
 // services other test programs use at the same time.
 #include "tests/testlib/testservers.h"
-#include "tests/ui/loginlisteners.h"
-#include "tests/ui/metadatawindow.h"
-#include "tests/ui/scriptedprompts.h"
-#include "tests/ui/windowfixture.h"
+#include "tests/testlib/loginlisteners.h"
+#include "tests/testlib/metadatawindow.h"
+#include "tests/testlib/scriptedprompts.h"
+#include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
 #include "ui/formquillon.h"
 #include "ui/workingbox.h"

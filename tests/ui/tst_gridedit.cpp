@@ -1,7 +1,7 @@
 #include "tests/testlib/dbverify.h"
 #include "tests/testlib/testservers.h"
-#include "tests/ui/scriptedprompts.h"
-#include "tests/ui/windowfixture.h"
+#include "tests/testlib/scriptedprompts.h"
+#include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
 #include "ui/formquillon.h"
 #include "ui/gridcelldelegate.h"
@@ -40,11 +40,7 @@ QString sqliteFile()
 
 dal::ParamList sqliteParams()
 {
-    dal::ParamList params;
-    params.add(QStringLiteral("Database"), sqliteFile());
-    params.add(QStringLiteral("LockingMode"), QStringLiteral("Normal"));
-    params.add(QStringLiteral("Synchronous"), QStringLiteral("Full"));
-    return params;
+    return testservers::sqliteFile(sqliteFile());
 }
 
 // A connection of the test's own, beside the window's: it seeds the table and reads back what the
@@ -136,20 +132,11 @@ struct Window
 
     void useSqlite(bool readOnly = false)
     {
-        page(QStringLiteral("TabSheetSQLite"));
-        field("edtSQLiteName")->setText(sqliteFile());
-        form.findChild<QCheckBox *>(QStringLiteral("edtSQLiteReadOnly"))->setChecked(readOnly);
+        fillConnectionTab(form, QStringLiteral("SQLite"), sqliteParams())->setChecked(readOnly);
     }
     void usePostgres()
     {
-        const dal::ParamList params = testservers::postgres();
-        page(QStringLiteral("TabSheetPG"));
-        field("edtPGServer")->setText(params.value(QStringLiteral("Server")));
-        field("edtPGPort")->setText(params.value(QStringLiteral("Port")));
-        field("edtPGDatabase")->setText(params.value(QStringLiteral("Database")));
-        field("edtPGUser")->setText(params.value(QStringLiteral("User_Name")));
-        field("edtPGPassword")->setText(params.value(QStringLiteral("Password")));
-        form.findChild<QCheckBox *>(QStringLiteral("edtPGReadOnly"))->setChecked(false);
+        fillConnectionTab(form, QStringLiteral("PG"), testservers::postgres())->setChecked(false);
     }
 
     void open(const QString &sql)
@@ -203,14 +190,6 @@ struct Window
     {
         QWidget *target = delegate->openEditor() ? static_cast<QWidget *>(delegate->openEditor()) : grid;
         QTest::keyClick(target, Qt::Key(key), modifiers);
-    }
-
-private:
-    QLineEdit *field(const char *name) { return form.findChild<QLineEdit *>(QString::fromLatin1(name)); }
-    void page(const QString &name)
-    {
-        auto *pages = form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
-        pages->setCurrentWidget(form.findChild<QWidget *>(name));
     }
 };
 

@@ -1,7 +1,7 @@
 // The result grid under load: ten million rows opened in the window and walked to the end with the
 // keyboard. Memory must stay within what the rows' own text costs, and the window must keep
 // repainting while the rows arrive.
-#include "tests/ui/metadatawindow.h"
+#include "tests/testlib/metadatawindow.h"
 #include "ui/application.h"
 
 #include <Qsci/qsciscintilla.h>

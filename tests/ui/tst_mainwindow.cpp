@@ -1,5 +1,5 @@
-#include "tests/ui/scriptedprompts.h"
-#include "tests/ui/windowfixture.h"
+#include "tests/testlib/scriptedprompts.h"
+#include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
 #include "ui/formquillon.h"
 

@@ -1,5 +1,5 @@
-#include "tests/ui/metadatawindow.h"
-#include "tests/ui/progresswatcher.h"
+#include "tests/testlib/metadatawindow.h"
+#include "tests/testlib/progresswatcher.h"
 #include "ui/application.h"
 #include "ui/logic/countlog.h"
 #include "ui/logic/tablename.h"
@@ -40,28 +40,17 @@ QString runTag()
 
 Kind kindFor(const QString &name, const QString &fresh)
 {
-    if (name == QLatin1String("SQLite")) {
-        dal::ParamList p;
-        p.add(QStringLiteral("Database"), scratch().filePath(fresh + QStringLiteral(".sdb")));
-        return {QStringLiteral("SQLite"), p, true};
-    }
+    if (name == QLatin1String("SQLite"))
+        return {QStringLiteral("SQLite"), testservers::sqliteFile(scratch().filePath(fresh + QStringLiteral(".sdb")), true), true};
     if (name == QLatin1String("PG"))
         return {QStringLiteral("PG"), testservers::postgres(), false};
     if (name == QLatin1String("MySQL"))
         return {QStringLiteral("MySQL"), testservers::mariadb(), false};
     if (name == QLatin1String("IB")) {
-        dal::ParamList p;
-        p.add(QStringLiteral("Database"), testservers::createFirebirdDatabase(QStringLiteral("quillon_meta_%1_%2.fdb").arg(fresh, runTag())));
-        p.add(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-        p.add(QStringLiteral("Password"), QStringLiteral("masterkey"));
-        return {QStringLiteral("IB"), p, true};
+        const QString file = testservers::createFirebirdDatabase(QStringLiteral("quillon_meta_%1_%2.fdb").arg(fresh, runTag()));
+        return {QStringLiteral("IB"), testservers::firebirdFile(file), true};
     }
-    testservers::exportClientEnvironment();
-    dal::ParamList p;
-    p.add(QStringLiteral("DataSource"), testservers::odbcSqliteDsn());
-    p.add(QStringLiteral("User_Name"), QString());
-    p.add(QStringLiteral("Password"), QString());
-    return {QStringLiteral("ODBC"), p, false};
+    return {QStringLiteral("ODBC"), testservers::odbcSource(testservers::odbcSqliteDsn()), false};
 }
 
 void addKinds()

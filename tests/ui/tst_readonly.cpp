@@ -1,6 +1,6 @@
 #include "tests/testlib/testservers.h"
-#include "tests/ui/scriptedprompts.h"
-#include "tests/ui/windowfixture.h"
+#include "tests/testlib/scriptedprompts.h"
+#include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
 #include "ui/formquillon.h"
 #include "ui/logic/statementcheck.h"
@@ -37,51 +37,38 @@ QTemporaryDir &scratch()
 struct Kind
 {
     QString driverId;
-    QString tab;
     std::function<dal::ParamList()> params;
 };
 
 dal::ParamList sqliteParams()
 {
-    dal::ParamList params;
-    params.add(QStringLiteral("Database"), scratch().filePath(QStringLiteral("readonly.sdb")));
-    return params;
+    return testservers::sqliteFile(scratch().filePath(QStringLiteral("readonly.sdb")), true);
 }
 
 dal::ParamList firebirdParams()
 {
     static const QString file = testservers::createFirebirdDatabase(QStringLiteral("quillon_readonly.fdb"));
-    dal::ParamList params;
-    params.add(QStringLiteral("Database"), file);
-    params.add(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    params.add(QStringLiteral("Password"), QStringLiteral("masterkey"));
-    return params;
+    return testservers::firebirdFile(file);
 }
 
 dal::ParamList odbcParams(const QString &dataSource, bool withLogin)
 {
-    testservers::exportClientEnvironment();
-    const dal::ParamList server = testservers::postgres();
-    dal::ParamList params;
-    params.add(QStringLiteral("DataSource"), dataSource);
-    params.add(QStringLiteral("User_Name"), withLogin ? server.value(QStringLiteral("User_Name")) : QString());
-    params.add(QStringLiteral("Password"), withLogin ? server.value(QStringLiteral("Password")) : QString());
-    return params;
+    return testservers::odbcSource(dataSource, withLogin ? testservers::postgres() : dal::ParamList());
 }
 
 const QMap<QString, Kind> &kinds()
 {
     static const QMap<QString, Kind> table{
-        {QStringLiteral("SQLite"), {QStringLiteral("SQLite"), QStringLiteral("TabSheetSQLite"), sqliteParams}},
-        {QStringLiteral("PG"), {QStringLiteral("PG"), QStringLiteral("TabSheetPG"), testservers::postgres}},
-        {QStringLiteral("MySQL"), {QStringLiteral("MySQL"), QStringLiteral("TabSheetMySQL"), testservers::mariadb}},
-        {QStringLiteral("IB"), {QStringLiteral("IB"), QStringLiteral("TabSheetInterbase"), firebirdParams}},
+        {QStringLiteral("SQLite"), {QStringLiteral("SQLite"), sqliteParams}},
+        {QStringLiteral("PG"), {QStringLiteral("PG"), testservers::postgres}},
+        {QStringLiteral("MySQL"), {QStringLiteral("MySQL"), testservers::mariadb}},
+        {QStringLiteral("IB"), {QStringLiteral("IB"), firebirdParams}},
         {QStringLiteral("ODBC-SQLite"),
-         {QStringLiteral("ODBC"), QStringLiteral("TabSheetODBC"), [] { return odbcParams(testservers::odbcSqliteDsn(), false); }}},
+         {QStringLiteral("ODBC"), [] { return odbcParams(testservers::odbcSqliteDsn(), false); }}},
         {QStringLiteral("ODBC-PG"),
-         {QStringLiteral("ODBC"), QStringLiteral("TabSheetODBC"), [] { return odbcParams(testservers::odbcPostgresDsn(), true); }}},
+         {QStringLiteral("ODBC"), [] { return odbcParams(testservers::odbcPostgresDsn(), true); }}},
         {QStringLiteral("ODBC-MySQL"),
-         {QStringLiteral("ODBC"), QStringLiteral("TabSheetODBC"), [] { return odbcParams(testservers::odbcMariaDbDsn(), true); }}},
+         {QStringLiteral("ODBC"), [] { return odbcParams(testservers::odbcMariaDbDsn(), true); }}},
     };
     return table;
 }
@@ -147,37 +134,7 @@ struct Window
     explicit Window(const Kind &kind)
     {
         form.show();
-        const dal::ParamList params = kind.params();
-        const auto value = [&params](const char *name) { return params.value(QString::fromLatin1(name)); };
-        const auto set = [this](const QString &name, const QString &text) {
-            if (auto *edit = form.findChild<QLineEdit *>(name))
-                edit->setText(text);
-        };
-        form.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentWidget(form.findChild<QWidget *>(kind.tab));
-        QString box;
-        if (kind.driverId == QLatin1String("SQLite")) {
-            set(QStringLiteral("edtSQLiteName"), value("Database"));
-            box = QStringLiteral("edtSQLiteReadOnly");
-        } else if (kind.driverId == QLatin1String("ODBC")) {
-            auto *names = form.findChild<QComboBox *>(QStringLiteral("edtODBCNome"));
-            names->setCurrentText(value("DataSource"));
-            set(QStringLiteral("edtODBCUser"), value("User_Name"));
-            set(QStringLiteral("edtODBCPassword"), value("Password"));
-            box = QStringLiteral("edtODBCReadOnly");
-        } else if (kind.driverId == QLatin1String("IB")) {
-            set(QStringLiteral("edtInterbaseFileName"), value("Database"));
-            set(QStringLiteral("edtInterbaseUser"), value("User_Name"));
-            set(QStringLiteral("edtInterbasePassword"), value("Password"));
-            box = QStringLiteral("edtInterbaseReadOnly");
-        } else {
-            const QString prefix = kind.driverId == QLatin1String("PG") ? QStringLiteral("edtPG") : QStringLiteral("edtMySQL");
-            for (const char *field : {"Server", "Port", "Database"})
-                set(prefix + QLatin1String(field), value(field));
-            set(prefix + QStringLiteral("User"), value("User_Name"));
-            set(prefix + QStringLiteral("Password"), value("Password"));
-            box = prefix + QStringLiteral("ReadOnly");
-        }
-        form.findChild<QCheckBox *>(box)->setChecked(true);
+        fillConnectionTab(form, kind.driverId, kind.params())->setChecked(true);
         form.actConnectDBExecute();
     }
 

@@ -1,7 +1,7 @@
 #include "tests/testlib/testservers.h"
-#include "tests/ui/progresswatcher.h"
-#include "tests/ui/scriptedprompts.h"
-#include "tests/ui/windowfixture.h"
+#include "tests/testlib/progresswatcher.h"
+#include "tests/testlib/scriptedprompts.h"
+#include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
 #include "ui/datasource.h"
 #include "ui/dialogprompts.h"
@@ -53,31 +53,18 @@ struct Kind
 
 dal::ParamList sqliteParams()
 {
-    dal::ParamList params;
-    params.add(QStringLiteral("Database"), scratch().filePath(QStringLiteral("statements.sdb")));
-    params.add(QStringLiteral("LockingMode"), QStringLiteral("Normal"));
-    params.add(QStringLiteral("Synchronous"), QStringLiteral("Full"));
-    return params;
+    return testservers::sqliteFile(scratch().filePath(QStringLiteral("statements.sdb")));
 }
 
 dal::ParamList firebirdParams()
 {
     static const QString file = testservers::createFirebirdDatabase(QStringLiteral("quillon_statements.fdb"));
-    dal::ParamList params;
-    params.add(QStringLiteral("Database"), file);
-    params.add(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    params.add(QStringLiteral("Password"), QStringLiteral("masterkey"));
-    return params;
+    return testservers::firebirdFile(file);
 }
 
 dal::ParamList odbcParams()
 {
-    testservers::exportClientEnvironment();
-    dal::ParamList params;
-    params.add(QStringLiteral("DataSource"), testservers::odbcSqliteDsn());
-    params.add(QStringLiteral("User_Name"), QString());
-    params.add(QStringLiteral("Password"), QString());
-    return params;
+    return testservers::odbcSource(testservers::odbcSqliteDsn());
 }
 
 const QString sqliteLong = QStringLiteral(
@@ -142,34 +129,7 @@ struct Window
     // The same settings typed into the kind's connection tab, for the Connect action.
     void fillTab(const Kind &kind)
     {
-        const dal::ParamList params = kind.params();
-        const auto set = [this](const QByteArray &name, const QString &text) {
-            if (auto *edit = form.findChild<QLineEdit *>(QString::fromLatin1(name)))
-                edit->setText(text);
-        };
-        const auto value = [&params](const char *name) { return params.value(QString::fromLatin1(name)); };
-        const QMap<QString, QString> tabs{{"SQLite", "TabSheetSQLite"}, {"PG", "TabSheetPG"}, {"MySQL", "TabSheetMySQL"},
-                                          {"IB", "TabSheetInterbase"}, {"ODBC", "TabSheetODBC"}};
-        auto *pages = form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
-        pages->setCurrentWidget(form.findChild<QWidget *>(tabs.value(kind.driverId)));
-        if (kind.driverId == QStringLiteral("SQLite")) {
-            set("edtSQLiteName", value("Database"));
-        } else if (kind.driverId == QStringLiteral("PG") || kind.driverId == QStringLiteral("MySQL")) {
-            const QByteArray prefix = kind.driverId == QStringLiteral("PG") ? "edtPG" : "edtMySQL";
-            set(prefix + "Server", value("Server"));
-            set(prefix + "Port", value("Port"));
-            set(prefix + "Database", value("Database"));
-            set(prefix + "User", value("User_Name"));
-            set(prefix + "Password", value("Password"));
-        } else if (kind.driverId == QStringLiteral("IB")) {
-            set("edtInterbaseFileName", value("Database"));
-            set("edtInterbaseUser", value("User_Name"));
-            set("edtInterbasePassword", value("Password"));
-        } else if (auto *names = form.findChild<QComboBox *>(QStringLiteral("edtODBCNome"))) {
-            if (names->findText(value("DataSource")) < 0)
-                names->addItem(value("DataSource"));
-            names->setCurrentText(value("DataSource"));
-        }
+        fillConnectionTab(form, kind.driverId, kind.params());
     }
 
     // The log's lines without their time stamps.

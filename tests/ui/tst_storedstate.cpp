@@ -1,4 +1,4 @@
-#include "tests/ui/windowfixture.h"
+#include "tests/testlib/windowfixture.h"
 #include "ui/bottomalignedlayout.h"
 #include "ui/formquillon.h"
 #include "ui/logic/storedvalues.h"

@@ -1,7 +1,7 @@
 // The window on the desktop's palette, light and dark, and the grid's one-line rows. The contrast
 // figures are printed; QUILLON_SCREENSHOT_DIR=folder also saves the window as drawn.
-#include "tests/ui/scriptedprompts.h"
-#include "tests/ui/windowfixture.h"
+#include "tests/testlib/scriptedprompts.h"
+#include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
 #include "ui/formquillon.h"
 #include "ui/sqlhighlighter.h"

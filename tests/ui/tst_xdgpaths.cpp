@@ -1,7 +1,7 @@
 // Where the program keeps its files: settings under the XDG config folder, the first database under
 // the XDG data folder, nothing in the working folder or beside the executable. The XDG variables are
 // set before the application object exists, as Qt reads them once.
-#include "tests/ui/scriptedprompts.h"
+#include "tests/testlib/scriptedprompts.h"
 #include "ui/application.h"
 #include "ui/formquillon.h"
 

@@ -7,7 +7,7 @@
 
 namespace logic {
 
-// The seven kinds of database, in the order Connect tests their tabs.
+// The kinds of database; each has one row in connectionkinds.h.
 enum class ConnectionKind { ODBC, PostgreSQL, MySQL, SQLite, MSSQL, MSAccess, Interbase };
 
 // What the user typed on one connection tab; a kind reads only the fields it has.
@@ -27,10 +27,11 @@ struct ConnectionProfile
     // name=value lines in the driver's order; every value exactly as typed, empty ones included.
     QStringList lines;
     ui::SqlDialect dialect;
-    // Interbase/Firebird leaves every tab as it is; the other kinds keep only their own tab.
+    // Whether Connect leaves only this kind's tab visible.
     bool hidesOtherTabs;
 };
 
+// What Connect gives the driver for what the user typed on the kind's tab.
 ConnectionProfile connectionProfile(ConnectionKind kind, const ConnectionFields &fields);
 
 } // namespace logic

@@ -2,8 +2,8 @@
 
 #include "tests/testlib/dbverify.h"
 #include "tests/testlib/testservers.h"
-#include "tests/ui/scriptedprompts.h"
-#include "tests/ui/windowfixture.h"
+#include "tests/testlib/scriptedprompts.h"
+#include "tests/testlib/windowfixture.h"
 #include "ui/datasource.h"
 #include "ui/formquillon.h"
 #include "ui/logic/logline.h"
