@@ -12,15 +12,21 @@ namespace dal {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcSqlite, "quillon.dal.sqlite", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcPostgres, "quillon.dal.pg", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcMariaDb, "quillon.dal.mariadb", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcFirebird, "quillon.dal.firebird", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcOdbc, "quillon.dal.odbc", QtWarningMsg)
+
 // SQL Server and Access are reached through their ODBC drivers: one backend, three ways in.
 const BackendKind kinds[] = {
-    {QLatin1StringView("ODBC"), [] { return createOdbcBackend(OdbcFlavor::DataSource); }},
-    {QLatin1StringView("PG"), createPostgresBackend},
-    {QLatin1StringView("MySQL"), createMariaDbBackend},
-    {QLatin1StringView("SQLite"), createSqliteBackend},
-    {QLatin1StringView("MSSQL"), [] { return createOdbcBackend(OdbcFlavor::SqlServer); }},
-    {QLatin1StringView("MSAcc"), [] { return createOdbcBackend(OdbcFlavor::Access); }},
-    {QLatin1StringView("IB"), createFirebirdBackend},
+    {QLatin1StringView("ODBC"), [] { return createOdbcBackend(OdbcFlavor::DataSource); }, &lcOdbc},
+    {QLatin1StringView("PG"), createPostgresBackend, &lcPostgres},
+    {QLatin1StringView("MySQL"), createMariaDbBackend, &lcMariaDb},
+    {QLatin1StringView("SQLite"), createSqliteBackend, &lcSqlite},
+    {QLatin1StringView("MSSQL"), [] { return createOdbcBackend(OdbcFlavor::SqlServer); }, &lcOdbc},
+    {QLatin1StringView("MSAcc"), [] { return createOdbcBackend(OdbcFlavor::Access); }, &lcOdbc},
+    {QLatin1StringView("IB"), createFirebirdBackend, &lcFirebird},
 };
 
 } // namespace

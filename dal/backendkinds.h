@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dal/backend.h"
+#include "dal/tracing.h"
 
 #include <QLatin1StringView>
 
@@ -16,6 +17,8 @@ struct BackendKind
 {
     QLatin1StringView driverId;
     std::unique_ptr<Backend> (*create)();
+    // The backend's developer trace (dal/tracing.h).
+    TraceCategory trace;
 };
 
 // Every kind this build serves; all of them are always compiled in.

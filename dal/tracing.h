@@ -7,7 +7,8 @@ namespace dal {
 
 // Developer traces of the data-access layer, off unless asked for: one category for the layer
 // ("quillon.dal": connections opened, closed and reopened, cancels) and one per backend
-// ("quillon.dal.sqlite", ".pg", ".mariadb", ".firebird", ".odbc": statements and writes), so that
+// ("quillon.dal.sqlite", ".pg", ".mariadb", ".firebird", ".odbc", named in dal/backendkinds.cpp:
+// statements and writes), so that
 // QT_LOGGING_RULES="quillon.dal.pg.debug=true" follows one kind alone. No trace carries a
 // password or the text of a statement, which may hold one.
 Q_DECLARE_LOGGING_CATEGORY(lcDal)
