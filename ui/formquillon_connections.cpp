@@ -9,7 +9,7 @@
 #include "support/oledatetime.h"
 #include "support/translation.h"
 #include "ui/imagelists.h"
-#include "ui/logic/connectionprofile.h"
+#include "logic/connectionprofile.h"
 #include "ui/sqleditor.h"
 #include "ui/userprompts.h"
 

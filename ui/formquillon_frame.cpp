@@ -2,7 +2,7 @@
 
 #include "ui/bottomalignedlayout.h"
 #include "ui/editoroperations.h"
-#include "ui/logic/idleenabling.h"
+#include "logic/idleenabling.h"
 
 #include <QCoreApplication>
 #include <QAction>

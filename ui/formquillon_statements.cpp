@@ -2,9 +2,9 @@
 
 #include "ui/datasource.h"
 #include "ui/editoroperations.h"
-#include "ui/logic/columnwidths.h"
-#include "ui/logic/execlog.h"
-#include "ui/logic/statementcheck.h"
+#include "logic/columnwidths.h"
+#include "logic/execlog.h"
+#include "logic/statementcheck.h"
 #include "ui/progressbox.h"
 #include "ui/resultgridmodel.h"
 #include "ui/userprompts.h"

@@ -1,7 +1,7 @@
 #include "tests/ui/metadatawindow.h"
 #include "tests/ui/progresswatcher.h"
 #include "ui/application.h"
-#include "ui/logic/tsvexport.h"
+#include "logic/tsvexport.h"
 
 #include <Qsci/qsciscintilla.h>
 

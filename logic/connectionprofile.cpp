@@ -1,4 +1,4 @@
-#include "ui/logic/connectionprofile.h"
+#include "logic/connectionprofile.h"
 
 namespace logic {
 
