@@ -99,6 +99,45 @@ UpdateTarget refuse(const QString &reason)
 
 } // namespace
 
+namespace {
+
+const Token &tokenAt(const QList<Token> &t, qsizetype k)
+{
+    static const Token end{Token::Symbol, QString()};
+    return k < t.size() ? t.at(k) : end;
+}
+
+// The field list from i on: "*" or plain column names, possibly qualified. Leaves i at FROM and
+// returns nothing, or returns why the list is not one of columns.
+QString skipFieldList(const QList<Token> &t, qsizetype &i)
+{
+    const auto at = [&](qsizetype k) -> const Token & { return tokenAt(t, k); };
+    if (at(i).isSymbol(QLatin1Char('*'))) {
+        ++i;
+        return {};
+    }
+    for (;;) {
+        if (!at(i).isIdentifier() || at(i).is("FROM"))
+            return QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni");
+        ++i;
+        while (at(i).isSymbol(QLatin1Char('.'))) {
+            if (at(i + 1).isIdentifier() || at(i + 1).isSymbol(QLatin1Char('*')))
+                i += 2;
+            else
+                return QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni");
+        }
+        if (at(i).isSymbol(QLatin1Char(','))) {
+            ++i;
+            continue;
+        }
+        if (at(i).is("FROM"))
+            return {};
+        return QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni o alias");
+    }
+}
+
+} // namespace
+
 UpdateTarget findUpdateTarget(const QString &selectText)
 {
     QList<Token> t;
@@ -107,10 +146,7 @@ UpdateTarget findUpdateTarget(const QString &selectText)
     while (!t.isEmpty() && t.last().isSymbol(QLatin1Char(';')))
         t.removeLast();
     qsizetype i = 0;
-    const auto at = [&](qsizetype k) -> const Token & {
-        static const Token end{Token::Symbol, QString()};
-        return k < t.size() ? t.at(k) : end;
-    };
+    const auto at = [&](qsizetype k) -> const Token & { return tokenAt(t, k); };
     if (!at(i).is("SELECT"))
         return refuse(QCoreApplication::translate("Quillon", "non è una SELECT"));
     ++i;
@@ -121,29 +157,8 @@ UpdateTarget findUpdateTarget(const QString &selectText)
     while ((at(i).is("TOP") || at(i).is("FIRST") || at(i).is("SKIP")) && at(i + 1).kind == Token::Number)
         i += 2;
 
-    // The field list: "*" or plain column names, possibly qualified.
-    if (at(i).isSymbol(QLatin1Char('*'))) {
-        ++i;
-    } else {
-        for (;;) {
-            if (!at(i).isIdentifier() || at(i).is("FROM"))
-                return refuse(QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni"));
-            ++i;
-            while (at(i).isSymbol(QLatin1Char('.'))) {
-                if (at(i + 1).isIdentifier() || at(i + 1).isSymbol(QLatin1Char('*')))
-                    i += 2;
-                else
-                    return refuse(QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni"));
-            }
-            if (at(i).isSymbol(QLatin1Char(',')))  {
-                ++i;
-                continue;
-            }
-            if (at(i).is("FROM"))
-                break;
-            return refuse(QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni o alias"));
-        }
-    }
+    if (const QString reason = skipFieldList(t, i); !reason.isEmpty())
+        return refuse(reason);
     if (!at(i).is("FROM"))
         return refuse(QCoreApplication::translate("Quillon", "manca la clausola FROM"));
     ++i;
