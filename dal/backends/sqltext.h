@@ -23,7 +23,7 @@ enum class NameReading { WellFormed, AsTyped };
 QStringList splitQualifiedName(const QString &text, QStringView quotes, bool foldUnquoted, NameReading reading);
 
 // The layer's own statements mark values with '?'; PostgreSQL wants $1, $2, ... A '?' inside a
-// quoted literal, a quoted identifier or a comment is left alone.
+// quoted literal (dollar-quoted too), a quoted identifier or a comment is left alone.
 QByteArray numberedPlaceholders(const QByteArray &sql, int *count = nullptr);
 
 // TransactSql: SQL Server's reading: no backslash escapes, [bracketed] names, nested block comments.
