@@ -3,8 +3,8 @@
 // Prints wall and CPU time and the process's peak memory before and after each step.
 #include "dal/fieldinfo.h"
 #include "dal/rowstore.h"
-#include "ui/logic/rowstoresource.h"
-#include "ui/logic/tsvexport.h"
+#include "ui/rowstoresource.h"
+#include "logic/tsvexport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

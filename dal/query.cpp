@@ -11,8 +11,7 @@ Query::Query(QObject *parent) : DataSet(parent) {}
 
 DataSet::CursorSource Query::cursorSource() const
 {
-    const QString text = sqlText();
-    return [text](Backend &backend) {
+    return [text = m_sql](Backend &backend) {
         QElapsedTimer clock;
         clock.start();
         std::unique_ptr<Cursor> cursor = backend.execute(text);
@@ -25,12 +24,12 @@ DataSet::CursorSource Query::cursorSource() const
 
 UpdateTarget Query::updateTarget() const
 {
-    return findUpdateTarget(sqlText());
+    return findUpdateTarget(m_sql);
 }
 
 QString Query::shapeRefusal() const
 {
-    return rowShapeRefusal(sqlText());
+    return rowShapeRefusal(m_sql);
 }
 
 void Query::execSQL()
@@ -38,7 +37,7 @@ void Query::execSQL()
     close();
     Connection &connection = requireConnection();
     connection.ensureConnected();
-    const QString text = sqlText();
+    const QString text = m_sql;
     const bool autoReconnect = connection.options().resource.autoReconnect;
     const JobResult result = connection.run(
         [text, autoReconnect](Session &session, JobResult &r) {

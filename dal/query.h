@@ -20,11 +20,10 @@ class Query : public DataSet
 public:
     explicit Query(QObject *parent = nullptr);
 
-    // Replaced before every run by the caller.
-    QStringList &sql() { return m_sql; }
-    const QStringList &sql() const { return m_sql; }
-    void setSql(const QStringList &lines) { m_sql = lines; }
-    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+    // Replaced before every run by the caller. The lines are joined here, once: every later reader
+    // (the run, the write-back target, the row-shape check) takes the same text.
+    void setSql(const QStringList &lines) { m_sql = lines.join(QLatin1Char('\n')); }
+    const QString &sqlText() const { return m_sql; }
 
     // Closes this data set, then runs the text as a command. A closed connection is opened first.
     void execSQL();
@@ -35,7 +34,7 @@ protected:
     QString shapeRefusal() const override;
 
 private:
-    QStringList m_sql;
+    QString m_sql;
 };
 
 } // namespace dal

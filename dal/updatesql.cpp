@@ -1,5 +1,7 @@
 #include "dal/updatesql.h"
 
+#include "logic/sqllexer.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -20,60 +22,48 @@ struct Token
     bool isIdentifier() const { return kind == Word || kind == Quoted; }
 };
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
-}
-
 // Splits SQL into tokens, dropping comments and white space; false on an unterminated quote or comment.
+// The statement's dialect is not known here, so every kind of quoted name is read, and '$' and '#'
+// begin names as they may in any of them.
 bool tokenize(const QString &sql, QList<Token> &tokens)
 {
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && sql.at(i) != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            if (end < 0)
-                return false;
-            i = end + 2;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            qsizetype j = i + 1;
-            for (;;) {
-                if (j >= n)
-                    return false;
-                if (sql.at(j) == close) {
-                    if (close != QLatin1Char(']') && j + 1 < n && sql.at(j + 1) == close) {
-                        j += 2;  // doubled quote inside
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            tokens.append({c == QLatin1Char('\'') ? Token::String : Token::Quoted, sql.mid(i, j + 1 - i)});
-            i = j + 1;
-        } else if (c.isDigit()) {
-            qsizetype j = i;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('.')))
-                ++j;
-            tokens.append({Token::Number, sql.mid(i, j - i)});
-            i = j;
-        } else if (isWordChar(c)) {
-            qsizetype j = i;
-            while (j < n && isWordChar(sql.at(j)))
-                ++j;
-            tokens.append({Token::Word, sql.mid(i, j - i)});
-            i = j;
-        } else {
-            tokens.append({Token::Symbol, QString(c)});
-            ++i;
+    logic::SqlLexRules rules;
+    rules.backtickNames = true;
+    rules.bracketNames = true;
+    rules.dollarHashWords = true;
+    rules.crEndsLineComment = false;
+    const QByteArray text = sql.toUtf8();
+    logic::SqlLexer lexer(text, rules);
+    logic::SqlToken token;
+    while (lexer.next(token)) {
+        if (!token.closed)
+            return false;
+        const QByteArrayView bytes = lexer.textOf(token);
+        switch (token.kind) {
+        case logic::SqlTokenKind::Space:
+        case logic::SqlTokenKind::LineComment:
+        case logic::SqlTokenKind::BlockComment:
+            break;
+        case logic::SqlTokenKind::String: {
+            // A typed string's prefix (N'...') is read as a word before the string.
+            const qsizetype quote = bytes.indexOf('\'');
+            if (quote > 0)
+                tokens.append({Token::Word, QString::fromUtf8(bytes.first(quote))});
+            tokens.append({Token::String, QString::fromUtf8(bytes.sliced(quote))});
+            break;
+        }
+        case logic::SqlTokenKind::QuotedName:
+            tokens.append({Token::Quoted, QString::fromUtf8(bytes)});
+            break;
+        case logic::SqlTokenKind::Number:
+            tokens.append({Token::Number, QString::fromUtf8(bytes)});
+            break;
+        case logic::SqlTokenKind::Word:
+            tokens.append({Token::Word, QString::fromUtf8(bytes)});
+            break;
+        default:
+            tokens.append({Token::Symbol, QString::fromUtf8(bytes)});
+            break;
         }
     }
     return true;
@@ -109,6 +99,45 @@ UpdateTarget refuse(const QString &reason)
 
 } // namespace
 
+namespace {
+
+const Token &tokenAt(const QList<Token> &t, qsizetype k)
+{
+    static const Token end{Token::Symbol, QString()};
+    return k < t.size() ? t.at(k) : end;
+}
+
+// The field list from i on: "*" or plain column names, possibly qualified. Leaves i at FROM and
+// returns nothing, or returns why the list is not one of columns.
+QString skipFieldList(const QList<Token> &t, qsizetype &i)
+{
+    const auto at = [&](qsizetype k) -> const Token & { return tokenAt(t, k); };
+    if (at(i).isSymbol(QLatin1Char('*'))) {
+        ++i;
+        return {};
+    }
+    for (;;) {
+        if (!at(i).isIdentifier() || at(i).is("FROM"))
+            return QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni");
+        ++i;
+        while (at(i).isSymbol(QLatin1Char('.'))) {
+            if (at(i + 1).isIdentifier() || at(i + 1).isSymbol(QLatin1Char('*')))
+                i += 2;
+            else
+                return QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni");
+        }
+        if (at(i).isSymbol(QLatin1Char(','))) {
+            ++i;
+            continue;
+        }
+        if (at(i).is("FROM"))
+            return {};
+        return QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni o alias");
+    }
+}
+
+} // namespace
+
 UpdateTarget findUpdateTarget(const QString &selectText)
 {
     QList<Token> t;
@@ -117,10 +146,7 @@ UpdateTarget findUpdateTarget(const QString &selectText)
     while (!t.isEmpty() && t.last().isSymbol(QLatin1Char(';')))
         t.removeLast();
     qsizetype i = 0;
-    const auto at = [&](qsizetype k) -> const Token & {
-        static const Token end{Token::Symbol, QString()};
-        return k < t.size() ? t.at(k) : end;
-    };
+    const auto at = [&](qsizetype k) -> const Token & { return tokenAt(t, k); };
     if (!at(i).is("SELECT"))
         return refuse(QCoreApplication::translate("Quillon", "non è una SELECT"));
     ++i;
@@ -131,29 +157,8 @@ UpdateTarget findUpdateTarget(const QString &selectText)
     while ((at(i).is("TOP") || at(i).is("FIRST") || at(i).is("SKIP")) && at(i + 1).kind == Token::Number)
         i += 2;
 
-    // The field list: "*" or plain column names, possibly qualified.
-    if (at(i).isSymbol(QLatin1Char('*'))) {
-        ++i;
-    } else {
-        for (;;) {
-            if (!at(i).isIdentifier() || at(i).is("FROM"))
-                return refuse(QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni"));
-            ++i;
-            while (at(i).isSymbol(QLatin1Char('.'))) {
-                if (at(i + 1).isIdentifier() || at(i + 1).isSymbol(QLatin1Char('*')))
-                    i += 2;
-                else
-                    return refuse(QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni"));
-            }
-            if (at(i).isSymbol(QLatin1Char(',')))  {
-                ++i;
-                continue;
-            }
-            if (at(i).is("FROM"))
-                break;
-            return refuse(QCoreApplication::translate("Quillon", "l'elenco dei campi contiene espressioni o alias"));
-        }
-    }
+    if (const QString reason = skipFieldList(t, i); !reason.isEmpty())
+        return refuse(reason);
     if (!at(i).is("FROM"))
         return refuse(QCoreApplication::translate("Quillon", "manca la clausola FROM"));
     ++i;

@@ -9,7 +9,7 @@
 #include "dal/paramlist.h"
 #include "dal/secrets.h"
 #include "fuzz/fuzzinput.h"
-#include "ui/logic/connectionprofile.h"
+#include "logic/connectionprofile.h"
 
 #include <QMap>
 

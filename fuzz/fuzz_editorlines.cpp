@@ -6,8 +6,8 @@
 //   commented lines, a second toggle gives back the lines and the selection;
 // - trim first drops exactly the first character of every line (a surrogate pair whole), nothing else.
 #include "fuzz/fuzzinput.h"
-#include "ui/logic/linecomments.h"
-#include "ui/logic/trimfirst.h"
+#include "logic/linecomments.h"
+#include "logic/trimfirst.h"
 
 #include <algorithm>
 #include <cstddef>

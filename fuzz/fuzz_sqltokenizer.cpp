@@ -2,9 +2,16 @@
 // - the runs of a line cover its bytes exactly, each run at least one byte long, with a known style;
 // - in valid UTF-8 no run starts or ends inside a multi-byte character;
 // - restyling from any line on, with the state kept for that line, gives the same runs and states
-//   as the first pass (what the editor relies on when the user edits further down).
+//   as the first pass (what the editor relies on when the user edits further down);
+// - line by line, every byte is a comment, a string or a quoted name exactly when the lexer reading
+//   the whole text at once (as the data layer does) says so.
 #include "fuzz/fuzzinput.h"
-#include "ui/logic/sqltokenizer.h"
+#include "logic/sqllexer.h"
+#include "logic/sqltokenizer.h"
+
+#include <QByteArrayList>
+
+#include <algorithm>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +23,57 @@ using ui::logic::SqlStyleRun;
 bool isContinuationByte(char byte)
 {
     return (quint8(byte) & 0xC0) == 0x80;
+}
+
+enum class Reading { Code, Comment, String, Name };
+
+Reading readingOf(ui::logic::SqlStyle style)
+{
+    switch (style) {
+    case ui::logic::SqlStyle::Comment:
+        return Reading::Comment;
+    case ui::logic::SqlStyle::String:
+        return Reading::String;
+    case ui::logic::SqlStyle::QuotedIdentifier:
+        return Reading::Name;
+    default:
+        return Reading::Code;
+    }
+}
+
+Reading readingOf(logic::SqlTokenKind kind)
+{
+    switch (kind) {
+    case logic::SqlTokenKind::LineComment:
+    case logic::SqlTokenKind::BlockComment:
+        return Reading::Comment;
+    case logic::SqlTokenKind::String:
+        return Reading::String;
+    case logic::SqlTokenKind::QuotedName:
+        return Reading::Name;
+    default:
+        return Reading::Code;
+    }
+}
+
+// The lines joined with line feeds and read at once must agree, byte for byte, with the runs.
+void checkWholeText(const QList<QByteArray> &lines, const QList<QList<SqlStyleRun>> &runs, ui::SqlDialect dialect)
+{
+    const QByteArray text = QByteArrayList(lines).join('\n');
+    QList<Reading> whole(text.size());
+    logic::SqlLexer lexer(text, logic::sqlLexRules(dialect));
+    logic::SqlToken token;
+    while (lexer.next(token))
+        std::fill_n(whole.begin() + token.start, token.length, readingOf(token.kind));
+    qsizetype offset = 0;
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        for (const SqlStyleRun &run : runs.at(line)) {
+            for (int k = 0; k < run.length; ++k)
+                FUZZ_CHECK(whole.at(offset + k) == readingOf(run.style));
+            offset += run.length;
+        }
+        ++offset; // the line feed
+    }
 }
 
 void checkRuns(const QByteArray &line, const QList<SqlStyleRun> &runs, bool validUtf8)
@@ -58,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         firstRuns.append(runs);
         FUZZ_CHECK(int(ui::logic::SqlTokenizer::styleOfState(state)) < ui::logic::SqlStyleCount);
     }
+
+    checkWholeText(lines, firstRuns, dialect);
 
     const qsizetype from = lines.isEmpty() ? 0 : data[0] / 5 % lines.size();
     state = from < statesBefore.size() ? statesBefore.at(from) : 0;

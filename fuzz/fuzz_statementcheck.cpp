@@ -4,7 +4,7 @@
 // - the first word holds no separator and no lower-case ASCII letter;
 // - blank text is skipped by both commands, and otherwise exactly one of Open and Exec asks.
 #include "fuzz/fuzzinput.h"
-#include "ui/logic/statementcheck.h"
+#include "logic/statementcheck.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // - holds no " WHERE " (the cut stops at the first one) and is a piece of the editor text without
 //   its comment lines, once line ends are read as spaces.
 #include "fuzz/fuzzinput.h"
-#include "ui/logic/asciitext.h"
-#include "ui/logic/tablename.h"
+#include "logic/asciitext.h"
+#include "logic/tablename.h"
 
 #include <cstddef>
 #include <cstdint>

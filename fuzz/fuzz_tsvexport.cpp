@@ -7,8 +7,8 @@
 //   before a row only once there is text, and a result without rows gives a null text.
 #include "fuzz/fuzzinput.h"
 #include "support/antistresscpu.h"
-#include "ui/logic/rowsource.h"
-#include "ui/logic/tsvexport.h"
+#include "logic/rowsource.h"
+#include "logic/tsvexport.h"
 
 #include <QDir>
 #include <QFile>

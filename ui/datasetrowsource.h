@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/logic/rowsource.h"
+#include "logic/rowsource.h"
 
 #include <QList>
 

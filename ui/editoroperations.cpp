@@ -2,7 +2,7 @@
 
 #include "ui/keypadcommentkey.h"
 
-#include "ui/logic/trimfirst.h"
+#include "logic/trimfirst.h"
 #include "ui/scintillacalls.h"
 
 #include <Qsci/qscicommand.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/logic/linecomments.h"
+#include "logic/linecomments.h"
 
 #include <QStringList>
 

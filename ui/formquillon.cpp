@@ -7,7 +7,7 @@
 #include "ui/gridlook.h"
 #include "ui/themecolours.h"
 #include "ui/imagelists.h"
-#include "ui/logic/logline.h"
+#include "logic/logline.h"
 
 #include <QCoreApplication>
 #include <Qsci/qsciscintilla.h>

@@ -252,7 +252,7 @@ private:
     void showCurrentRowInGrid();
 
     // Statements: the pre-run check, the grid's widths and its keys.
-    bool CheckStatementBeforeRun(logic::RunCommand command);
+    bool CheckStatementBeforeRun(logic::RunCommand command, const QStringList &lines);
     void setUpResultGrid();
     bool resultGridKey(QKeyEvent *event);
 

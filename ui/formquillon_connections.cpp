@@ -8,9 +8,9 @@
 #include "support/elapsedtime.h"
 #include "support/oledatetime.h"
 #include "support/translation.h"
-#include "ui/logic/connectionkinds.h"
+#include "logic/connectionkinds.h"
 #include "ui/imagelists.h"
-#include "ui/logic/connectionprofile.h"
+#include "logic/connectionprofile.h"
 #include "ui/sqleditor.h"
 #include "ui/userprompts.h"
 

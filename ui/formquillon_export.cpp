@@ -3,7 +3,7 @@
 #include "ui/datasetrowsource.h"
 #include "ui/datasource.h"
 #include "ui/progressbox.h"
-#include "ui/logic/tsvexport.h"
+#include "logic/tsvexport.h"
 #include "ui/userprompts.h"
 
 #include "dal/dataset.h"

@@ -2,8 +2,8 @@
 
 #include "ui/bottomalignedlayout.h"
 #include "ui/editoroperations.h"
-#include "ui/logic/connectionprofile.h"
-#include "ui/logic/idleenabling.h"
+#include "logic/connectionprofile.h"
+#include "logic/idleenabling.h"
 
 #include <QCoreApplication>
 #include <QAction>

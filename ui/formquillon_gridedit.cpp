@@ -1,7 +1,7 @@
 #include "ui/formquillon.h"
 
 #include "ui/gridcelldelegate.h"
-#include "ui/logic/statementcheck.h"
+#include "logic/statementcheck.h"
 #include "ui/resultgridmodel.h"
 #include "ui/userprompts.h"
 

@@ -3,8 +3,8 @@
 #include "ui/datasource.h"
 #include "ui/editoroperations.h"
 #include "ui/progressbox.h"
-#include "ui/logic/countlog.h"
-#include "ui/logic/tablename.h"
+#include "logic/countlog.h"
+#include "logic/tablename.h"
 #include "ui/resultgridmodel.h"
 #include "ui/userprompts.h"
 

@@ -1,6 +1,6 @@
 #include "ui/formquillon.h"
 
-#include "ui/logic/connectionkinds.h"
+#include "logic/connectionkinds.h"
 
 #include <QLineEdit>
 #include <QTabWidget>

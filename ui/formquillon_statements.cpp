@@ -2,9 +2,9 @@
 
 #include "ui/datasource.h"
 #include "ui/editoroperations.h"
-#include "ui/logic/columnwidths.h"
-#include "ui/logic/execlog.h"
-#include "ui/logic/statementcheck.h"
+#include "logic/columnwidths.h"
+#include "logic/execlog.h"
+#include "logic/statementcheck.h"
 #include "ui/progressbox.h"
 #include "ui/resultgridmodel.h"
 #include "ui/userprompts.h"
@@ -65,9 +65,9 @@ private:
 
 } // namespace
 
-bool TFormQuillon::CheckStatementBeforeRun(logic::RunCommand command)
+bool TFormQuillon::CheckStatementBeforeRun(logic::RunCommand command, const QStringList &lines)
 {
-    const logic::RunDecision decision = logic::decideStatementRun(command, ui::editorLines(memoSQL));
+    const logic::RunDecision decision = logic::decideStatementRun(command, lines);
     switch (decision.verdict) {
     case logic::RunVerdict::Skip:
         return false;
@@ -81,7 +81,9 @@ bool TFormQuillon::CheckStatementBeforeRun(logic::RunCommand command)
 
 void TFormQuillon::actOpenSQLExecute()
 {
-    if (!CheckStatementBeforeRun(logic::RunCommand::Open) || !settleGridEdit())
+    // The editor's text is read once: the check and the run see the same lines.
+    const QStringList lines = ui::editorLines(memoSQL);
+    if (!CheckStatementBeforeRun(logic::RunCommand::Open, lines) || !settleGridEdit())
         return;
     if (!ADConnection1->connected())
         actConnectDB->trigger();
@@ -91,7 +93,7 @@ void TFormQuillon::actOpenSQLExecute()
     DataSource->setDataSet(nullptr);
     const auto log = [this](const QString &message) { AddToLog(message); };
     loggingFailures(log, [this] { qry->close(); });
-    qry->setSql(ui::editorLines(memoSQL));
+    qry->setSql(lines);
     loggingFailures(log, [this] { qry->open(); });
 
     if (qry->isActive()) {
@@ -107,7 +109,8 @@ void TFormQuillon::actOpenSQLExecute()
 
 void TFormQuillon::actExecSQLExecute()
 {
-    if (!CheckStatementBeforeRun(logic::RunCommand::Exec) || !settleGridEdit())
+    const QStringList lines = ui::editorLines(memoSQL);
+    if (!CheckStatementBeforeRun(logic::RunCommand::Exec, lines) || !settleGridEdit())
         return;
 
     AddToLog(QCoreApplication::translate("Quillon", "Esecuzione Sql..."));
@@ -115,7 +118,7 @@ void TFormQuillon::actExecSQLExecute()
     elapsed.start();
     const auto log = [this](const QString &message) { AddToLog(message); };
     loggingFailures(log, [this] { qry->close(); });
-    qry->setSql(ui::editorLines(memoSQL));
+    qry->setSql(lines);
     loggingFailures(log, [this, &elapsed] {
         qry->execSQL();
         AddToLog(logic::execLogLine(qry->rowsAffected(), elapsed.elapsed()));

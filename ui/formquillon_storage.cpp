@@ -3,9 +3,9 @@
 #include "ui/sqleditor.h"
 
 #include "ui/bottomalignedlayout.h"
-#include "ui/logic/connectionkinds.h"
-#include "ui/logic/storedvalues.h"
-#include "ui/logic/windowplacement.h"
+#include "logic/connectionkinds.h"
+#include "logic/storedvalues.h"
+#include "ui/windowplacement.h"
 
 #include <QCoreApplication>
 #include <Qsci/qsciscintilla.h>

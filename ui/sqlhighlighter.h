@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/logic/sqldialect.h"
-#include "ui/logic/sqltokenizer.h"
+#include "logic/sqldialect.h"
+#include "logic/sqltokenizer.h"
 
 #include <Qsci/qscilexercustom.h>
 

@@ -1,6 +1,6 @@
 #include "ui/typingkeys.h"
 
-#include "ui/logic/typingrules.h"
+#include "logic/typingrules.h"
 #include "ui/scintillacalls.h"
 
 #include <Qsci/qsciscintilla.h>

@@ -7,6 +7,7 @@
 #include "dal/backends/odbcstatement.h"
 #include "dal/backends/outputcapture.h"
 #include "dal/backends/readonlytext.h"
+#include "logic/sqllexer.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -46,28 +48,20 @@ bool isMdbToolsNoise(const QString &line, bool &continued)
     return false;
 }
 
-// The first word of a statement, past blanks and comments.
+// The first word of a statement, past blanks and comments, up to its first character that is
+// neither a letter nor '_'.
 QString firstKeyword(const QString &sql)
 {
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    while (i < n) {
-        if (sql.at(i).isSpace()) {
-            ++i;
-        } else if (sql.mid(i, 2) == QLatin1String("--")) {
-            while (i < n && sql.at(i) != QLatin1Char('\n'))
-                ++i;
-        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else {
+    const QByteArray text = sql.toUtf8();
+    QByteArrayView word = logic::firstSqlWord(text, logic::sqlLexRules(logic::SqlDialect::sqlStandard));
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const uchar c = uchar(word[i]);
+        if (c < 0x80 && !std::isalpha(c) && c != '_') {
+            word.truncate(i);
             break;
         }
     }
-    qsizetype j = i;
-    while (j < n && (sql.at(j).isLetter() || sql.at(j) == QLatin1Char('_')))
-        ++j;
-    return sql.mid(i, j - i).toUpper();
+    return QString::fromUtf8(word).toUpper();
 }
 
 // How many entries the catalogue lists, system tables included. A readable Access file always

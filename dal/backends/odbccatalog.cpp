@@ -1,44 +1,13 @@
 #include "dal/backends/odbccatalog.h"
 
+#include "dal/backends/sqltext.h"
+
 #include "dal/memorycursor.h"
 #include "dal/metacolumns.h"
 
 #include <QCoreApplication>
 
 namespace dal::odbc {
-
-QStringList splitQualifiedName(const QString &name)
-{
-    QStringList parts;
-    QString current;
-    QChar closing;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        if (!closing.isNull()) {
-            if (c == closing) {
-                if (i + 1 < name.size() && name.at(i + 1) == closing) {
-                    current += c;
-                    ++i;
-                } else {
-                    closing = QChar();
-                }
-            } else {
-                current += c;
-            }
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            closing = c;
-        } else if (c == QLatin1Char('[')) {
-            closing = QLatin1Char(']');
-        } else if (c == QLatin1Char('.')) {
-            parts.append(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    parts.append(current);
-    return parts;
-}
 
 namespace {
 
@@ -208,7 +177,7 @@ QString columnAttributes(const QStringList &row, const QSet<QString> &primaryKey
 std::unique_ptr<Cursor> fieldList(const std::shared_ptr<Link> &link, const QString &tableName,
                                   const QString &searchEscape)
 {
-    const QStringList parts = splitQualifiedName(tableName.trimmed());
+    const QStringList parts = splitQualifiedName(tableName, u"\"`[", false, NameReading::AsTyped);
     const QString table = parts.last();
     const QString schema = parts.size() >= 2 ? parts.at(parts.size() - 2) : QString();
     const QString catalog = parts.size() >= 3 ? parts.at(parts.size() - 3) : QString();

@@ -6,10 +6,6 @@
 
 namespace dal::odbc {
 
-// "schema.table", "[My Table]", "\"a\"\"b\"" ... split at the dots outside quotes, each part
-// unquoted, the doubled closing quote undone.
-QStringList splitQualifiedName(const QString &name);
-
 // The table list and the field list (columns in metacolumns.h) through SQLTables and SQLColumns.
 // searchEscape is the driver's SQL_SEARCH_PATTERN_ESCAPE, empty when the driver has none.
 std::unique_ptr<Cursor> tableList(const std::shared_ptr<Link> &link);

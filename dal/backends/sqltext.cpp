@@ -1,95 +1,116 @@
 #include "dal/backends/sqltext.h"
 
+#include "logic/sqllexer.h"
+
+#include <algorithm>
+
 namespace dal {
+
+QStringList splitQualifiedName(const QString &text, QStringView quotes, bool foldUnquoted, NameReading reading)
+{
+    const bool strict = reading == NameReading::WellFormed;
+    const QString name = text.trimmed();
+    const qsizetype n = name.size();
+    QStringList parts;
+    qsizetype i = 0;
+    for (;;) {
+        QString part;
+        bool quoted = false;
+        bool bare = false;
+        while (i < n && (name.at(i) != QLatin1Char('.'))) {
+            const QChar c = name.at(i);
+            if (quotes.contains(c)) {
+                if (strict && (quoted || bare))
+                    return {};
+                const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+                const qsizetype before = part.size();
+                bool closed = false;
+                for (++i; i < n; ++i) {
+                    if (name.at(i) != close) {
+                        part += name.at(i);
+                    } else if (i + 1 < n && name.at(i + 1) == close) {
+                        part += close;
+                        ++i;
+                    } else {
+                        ++i;
+                        closed = true;
+                        break;
+                    }
+                }
+                if (strict && (!closed || part.size() == before))
+                    return {};
+                quoted = true;
+                continue;
+            }
+            if (strict && (quoted || c.isSpace()))
+                return {};
+            // The server folds only ASCII letters of an unquoted name.
+            part += foldUnquoted && c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c;
+            bare = true;
+            ++i;
+        }
+        if (strict && !quoted && !bare)
+            return {};
+        parts.append(part);
+        if (i >= n)
+            return parts;
+        ++i; // the dot
+    }
+}
 
 QStringList splitQualifiedName(const QString &text, QChar quote, bool foldUnquoted)
 {
-    QStringList parts;
-    const QString name = text.trimmed();
-    qsizetype i = 0;
-    const qsizetype n = name.size();
-    while (i < n) {
-        QString part;
-        if (name.at(i) == quote) {
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (name.at(i) == quote) {
-                    if (i + 1 < n && name.at(i + 1) == quote) {
-                        part += quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                part += name.at(i++);
-            }
-            if (!closed || part.isEmpty())
-                return {};
-        } else {
-            while (i < n && name.at(i) != QLatin1Char('.')) {
-                const QChar c = name.at(i);
-                if (c == quote || c.isSpace())
-                    return {};
-                part += c;
-                ++i;
-            }
-            if (part.isEmpty())
-                return {};
-            if (foldUnquoted) {
-                // The server folds only ASCII letters of an unquoted name.
-                for (QChar &c : part) {
-                    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                        c = QChar(c.unicode() + 32);
-                }
-            }
-        }
-        parts.append(part);
-        if (i < n) {
-            if (name.at(i) != QLatin1Char('.'))
-                return {};
-            ++i;
-            if (i == n)
-                return {};
-        }
-    }
-    return parts;
+    return splitQualifiedName(text, QStringView(&quote, 1), foldUnquoted, NameReading::WellFormed);
 }
+
+namespace {
+
+using logic::SqlLexer;
+using logic::SqlLexRules;
+using logic::SqlToken;
+using logic::SqlTokenKind;
+
+// The rules the server reads a text by. SQLite's callers read it as MySQL (readonlytext.cpp).
+SqlLexRules readingRules(SqlDialect dialect)
+{
+    switch (dialect) {
+    case SqlDialect::PostgreSQL:
+        return logic::sqlLexRules(logic::SqlDialect::sqlPostgres);
+    case SqlDialect::MySQL:
+        return logic::sqlLexRules(logic::SqlDialect::sqlMySQL);
+    case SqlDialect::TransactSql:
+        break;
+    }
+    // T-SQL ends a line comment as PostgreSQL does, which can only show more of the text as code.
+    return logic::sqlLexRules(logic::SqlDialect::sqlMSSQL2K);
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+bool isCode(SqlTokenKind kind)
+{
+    return kind == SqlTokenKind::Word || kind == SqlTokenKind::Number || kind == SqlTokenKind::Parameter
+           || kind == SqlTokenKind::Operator || kind == SqlTokenKind::Other;
+}
+
+} // namespace
 
 QByteArray numberedPlaceholders(const QByteArray &sql, int *count)
 {
     QByteArray out;
     out.reserve(sql.size() + 16);
     int number = 0;
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const char c = sql.at(i);
-        if (c == '\'' || c == '"') {
-            // A doubled quote inside stays inside: the scan simply closes and reopens.
-            qsizetype end = sql.indexOf(c, i + 1);
-            end = end < 0 ? n : end + 1;
-            out.append(sql.constData() + i, end - i);
-            i = end;
-        } else if (c == '-' && i + 1 < n && sql.at(i + 1) == '-') {
-            qsizetype end = sql.indexOf('\n', i);
-            end = end < 0 ? n : end;
-            out.append(sql.constData() + i, end - i);
-            i = end;
-        } else if (c == '/' && i + 1 < n && sql.at(i + 1) == '*') {
-            qsizetype end = sql.indexOf("*/", i + 2);
-            end = end < 0 ? n : end + 2;
-            out.append(sql.constData() + i, end - i);
-            i = end;
-        } else if (c == '?') {
+    SqlLexer lexer(sql, readingRules(SqlDialect::PostgreSQL));
+    SqlToken token;
+    while (lexer.next(token)) {
+        if (token.kind == SqlTokenKind::Operator && sql.at(token.start) == '?') {
             out.append('$');
             out.append(QByteArray::number(++number));
-            ++i;
         } else {
-            out.append(c);
-            ++i;
+            out.append(lexer.textOf(token));
         }
     }
     if (count)
@@ -97,198 +118,93 @@ QByteArray numberedPlaceholders(const QByteArray &sql, int *count)
     return out;
 }
 
-namespace {
-
-bool isIdentifierChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-           || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The index just past a quoted run that opens at i, or -1 when it never closes. A doubled closing
-// character stays inside; T-SQL's [name] closes with the other bracket.
-qsizetype skipQuoted(const QByteArray &sql, qsizetype i, bool backslashEscapes)
-{
-    const char quote = sql.at(i) == '[' ? ']' : sql.at(i);
-    for (qsizetype j = i + 1; j < sql.size(); ++j) {
-        const char c = sql.at(j);
-        if (backslashEscapes && c == '\\') {
-            ++j;
-        } else if (c == quote) {
-            if (j + 1 < sql.size() && sql.at(j + 1) == quote)
-                ++j;
-            else
-                return j + 1;
-        }
-    }
-    return -1;
-}
-
-constexpr qsizetype kUnclosed = -1;
-
-// The index just past a PostgreSQL dollar-quoted body ($$...$$ or $tag$...$tag$) whose opening '$'
-// is at i; kUnclosed when it never closes, -2 when no tag opens there.
-qsizetype skipDollarQuoted(const QByteArray &sql, qsizetype i)
-{
-    const qsizetype n = sql.size();
-    qsizetype j = i + 1;
-    while (j < n && isIdentifierChar(sql.at(j)) && !(j == i + 1 && sql.at(j) >= '0' && sql.at(j) <= '9'))
-        ++j;
-    if (j >= n || sql.at(j) != '$')
-        return -2;
-    const QByteArray tag = sql.mid(i, j - i + 1);
-    const qsizetype close = sql.indexOf(tag, j + 1);
-    return close < 0 ? kUnclosed : close + tag.size();
-}
-
-// The index just past a comment that opens at i, or -1 when none opens there. PostgreSQL and T-SQL
-// nest block comments and need no blank after "--"; MySQL ends a block at the first "*/" and also
-// reads '#' as a line comment (in T-SQL '#' begins a temporary table's name).
-qsizetype skipComment(const QByteArray &sql, qsizetype i, SqlDialect dialect)
-{
-    const bool mysql = dialect == SqlDialect::MySQL;
-    const qsizetype n = sql.size();
-    const char c = sql.at(i);
-    const char next = i + 1 < n ? sql.at(i + 1) : '\0';
-    const bool lineComment = (c == '-' && next == '-'
-                              && (!mysql || i + 2 >= n || sql.at(i + 2) == ' ' || sql.at(i + 2) == '\t'
-                                  || sql.at(i + 2) == '\n' || sql.at(i + 2) == '\r'))
-                             || (mysql && c == '#');
-    if (lineComment) {
-        // PostgreSQL ends the comment at a carriage return too, MariaDB only at a line feed (both
-        // measured); T-SQL is read as PostgreSQL, which can only show more of the text as code.
-        for (qsizetype j = i + (c == '#' ? 1 : 2); j < n; ++j) {
-            if (sql.at(j) == '\n' || (!mysql && sql.at(j) == '\r'))
-                return j + 1;
-        }
-        return n;
-    }
-    if (c != '/' || next != '*')
-        return -1;
-    int depth = 1;
-    i += 2;
-    while (i < n && depth > 0) {
-        if (sql.at(i) == '*' && i + 1 < n && sql.at(i + 1) == '/') {
-            --depth;
-            i += 2;
-        } else if (!mysql && sql.at(i) == '/' && i + 1 < n && sql.at(i + 1) == '*') {
-            ++depth;
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    return i;
-}
-
-} // namespace
-
 bool isSingleStatement(const QByteArray &sql, SqlDialect dialect)
 {
-    const bool pg = dialect == SqlDialect::PostgreSQL;
-    const bool mysql = dialect == SqlDialect::MySQL;
-    const qsizetype n = sql.size();
-    bool ended = false;  // a top-level semicolon has been seen
-    qsizetype i = 0;
-    while (i < n) {
-        const char c = sql.at(i);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
-            ++i;
+    SqlLexer lexer(sql, readingRules(dialect));
+    bool ended = false; // a top-level semicolon has been seen
+    SqlToken token;
+    while (lexer.next(token)) {
+        if (!token.closed && token.kind != SqlTokenKind::BlockComment)
+            return false; // a quote that never closes: unsure
+        if (token.kind == SqlTokenKind::LineComment || token.kind == SqlTokenKind::BlockComment)
             continue;
-        }
-        if (const qsizetype end = skipComment(sql, i, dialect); end >= 0) {
-            i = end;
+        const QByteArrayView text = lexer.textOf(token);
+        if (token.kind == SqlTokenKind::Space && std::all_of(text.begin(), text.end(), isBlank))
             continue;
-        }
         if (ended)
-            return false;  // something after the statement's end
-        if (c == ';') {
+            return false; // something after the statement's end
+        if (token.kind == SqlTokenKind::Operator && text == ";")
             ended = true;
-            ++i;
-            continue;
-        }
-        if (c == '\'' || c == '"' || (mysql && c == '`') || (!pg && !mysql && c == '[')) {
-            const bool escapeString = pg && c == '\'' && i > 0 && (sql.at(i - 1) == 'E' || sql.at(i - 1) == 'e')
-                                      && (i < 2 || !isIdentifierChar(sql.at(i - 2)));
-            const bool backslashes = pg ? escapeString : mysql && c != '`';
-            const qsizetype end = skipQuoted(sql, i, backslashes);
-            if (end < 0)
-                return false;
-            i = end;
-            continue;
-        }
-        if (pg && c == '$' && (i == 0 || !isIdentifierChar(sql.at(i - 1)))) {
-            const qsizetype end = skipDollarQuoted(sql, i);
-            if (end == kUnclosed)
-                return false;
-            if (end >= 0) {
-                i = end;
-                continue;
-            }
-        }
-        ++i;
     }
     return true;
 }
 
 namespace {
 
-std::optional<QList<QStringList>> wordsOneReading(const QByteArray &sql, SqlDialect dialect, bool backslashes)
+// The words are runs of name bytes and '$' in the code between quotes and comments, wherever the
+// dialect's tokens split them, so that "@@tx_read_only" gives TX_READ_ONLY and N'x' gives N.
+class WordCollector
 {
-    const bool pg = dialect == SqlDialect::PostgreSQL;
-    const bool mysql = dialect == SqlDialect::MySQL;
-    const bool tsql = dialect == SqlDialect::TransactSql;
-    const qsizetype n = sql.size();
-    QList<QStringList> statements{QStringList()};
-    qsizetype i = 0;
-    while (i < n) {
-        const char c = sql.at(i);
-        const char next = i + 1 < n ? sql.at(i + 1) : '\0';
-        if (mysql && c == '/' && next == '*' && i + 2 < n
-            && (sql.at(i + 2) == '!' || (sql.at(i + 2) == 'M' && i + 3 < n && sql.at(i + 3) == '!'))) {
-            // MariaDB runs what an executable comment holds: read it as code.
-            i += sql.at(i + 2) == '!' ? 3 : 4;
-            continue;
-        }
-        if (const qsizetype end = skipComment(sql, i, dialect); end >= 0) {
-            i = end;
-            continue;
-        }
-        if (c == ';') {
-            if (!statements.last().isEmpty())
-                statements.append(QStringList());
-            ++i;
-            continue;
-        }
-        if (c == '\'' || c == '"' || (mysql && c == '`') || (tsql && c == '[')) {
-            const qsizetype end = skipQuoted(sql, i, backslashes && mysql && c != '`');
-            if (end < 0)
-                return std::nullopt;
-            i = end;
-            continue;
-        }
-        if (pg && c == '$' && (i == 0 || !isIdentifierChar(sql.at(i - 1)))) {
-            const qsizetype end = skipDollarQuoted(sql, i);
-            if (end == kUnclosed)
-                return std::nullopt;
-            if (end >= 0) {
-                i = end;
+public:
+    void code(QByteArrayView text)
+    {
+        for (const char c : text) {
+            if (logic::isSqlNameByte(uchar(c)) || c == '$') {
+                m_word.append(c);
                 continue;
             }
+            endWord();
+            if (c == ';' && !m_statements.last().isEmpty())
+                m_statements.append(QStringList());
         }
-        if (isIdentifierChar(c) || c == '$') {
-            qsizetype j = i;
-            while (j < n && (isIdentifierChar(sql.at(j)) || sql.at(j) == '$'))
-                ++j;
-            statements.last().append(QString::fromUtf8(sql.mid(i, j - i)).toUpper());
-            i = j;
-            continue;
-        }
-        ++i;
     }
-    if (statements.last().isEmpty())
-        statements.removeLast();
-    return statements;
+    void endWord()
+    {
+        if (!m_word.isEmpty())
+            m_statements.last().append(QString::fromUtf8(m_word).toUpper());
+        m_word.clear();
+    }
+    QList<QStringList> finish()
+    {
+        endWord();
+        if (m_statements.last().isEmpty())
+            m_statements.removeLast();
+        return m_statements;
+    }
+
+private:
+    QList<QStringList> m_statements{QStringList()};
+    QByteArray m_word;
+};
+
+std::optional<QList<QStringList>> wordsOneReading(const QByteArray &sql, SqlDialect dialect, bool backslashes)
+{
+    SqlLexRules rules = readingRules(dialect);
+    if (dialect != SqlDialect::TransactSql) {
+        // Whether plain strings take backslash escapes is the server's setting (MySQL's
+        // NO_BACKSLASH_ESCAPES, PostgreSQL's standard_conforming_strings), which the text can't show.
+        rules.backslashEscapes = backslashes;
+    }
+    // MariaDB runs what an executable comment holds: read it as code.
+    rules.executableComments = dialect == SqlDialect::MySQL;
+    SqlLexer lexer(sql, rules);
+    WordCollector words;
+    SqlToken token;
+    while (lexer.next(token)) {
+        if (!token.closed && token.kind != SqlTokenKind::BlockComment)
+            return std::nullopt;
+        const QByteArrayView text = lexer.textOf(token);
+        if (token.kind == SqlTokenKind::String && text.front() != '\'' && text.front() != '"' && text.front() != '$') {
+            // The prefix of a typed string (N'...', E'...') is a word of its own.
+            words.code(text.first(text.indexOf('\'')));
+            words.endWord();
+        } else if (isCode(token.kind)) {
+            words.code(text);
+        } else {
+            words.endWord();
+        }
+    }
+    return words.finish();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QList>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -14,8 +15,15 @@ namespace dal {
 // lower case when the engine does so (PostgreSQL). Empty when the text is not a well-formed name.
 QStringList splitQualifiedName(const QString &text, QChar quote, bool foldUnquoted);
 
+// WellFormed: as above. AsTyped: nothing is refused; text outside quotes is kept as it is, blanks
+// included, a quote left open runs to the end, and there is always at least one part (possibly
+// empty), for a name the user typed that a catalogue call looks up as it stands.
+enum class NameReading { WellFormed, AsTyped };
+// quotes: the characters that open a quoted part; '[' closes with ']', any other with itself.
+QStringList splitQualifiedName(const QString &text, QStringView quotes, bool foldUnquoted, NameReading reading);
+
 // The layer's own statements mark values with '?'; PostgreSQL wants $1, $2, ... A '?' inside a
-// quoted literal, a quoted identifier or a comment is left alone.
+// quoted literal (dollar-quoted too), a quoted identifier or a comment is left alone.
 QByteArray numberedPlaceholders(const QByteArray &sql, int *count = nullptr);
 
 // TransactSql: SQL Server's reading: no backslash escapes, [bracketed] names, nested block comments.

@@ -38,6 +38,25 @@ private slots:
         QCOMPARE(dal::splitQualifiedName(text, quote, fold), parts);
     }
 
+    // A name typed for a catalogue lookup: any of the quotes, and nothing refused.
+    void splitsTypedNamesWithoutRefusing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("bare name with a blank") << " My Table " << QStringList{"My Table"};
+        QTest::newRow("each kind of quote") << "[a.b].\"c\"\"d\".`e`" << QStringList{"a.b", "c\"d", "e"};
+        QTest::newRow("bracket closer doubled") << "[a]]b]" << QStringList{"a]b"};
+        QTest::newRow("quote left open runs to the end") << "s.[a.b" << QStringList{"s", "a.b"};
+        QTest::newRow("empty parts kept") << "a..b." << QStringList{"a", "", "b", ""};
+        QTest::newRow("empty text") << "" << QStringList{""};
+    }
+    void splitsTypedNamesWithoutRefusing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, parts);
+        QCOMPARE(dal::splitQualifiedName(text, u"\"`[", false, dal::NameReading::AsTyped), parts);
+    }
+
     void numbersOnlyRealMarkers()
     {
         int count = 0;
@@ -110,6 +129,10 @@ private slots:
         QTest::newRow("mssql unclosed literal") << "mssql" << QByteArray("SELECT 'abc") << "?";
         QTest::newRow("pg comment ended by a carriage return")
             << "pg" << QByteArray("SELECT 1; -- x\rCOMMIT; DELETE FROM t") << "COMMIT";
+        QTest::newRow("pg string read with backslash escapes as well")
+            << "pg" << QByteArray("SELECT 'a\\' || '; COMMIT; --'") << "COMMIT";
+        QTest::newRow("pg escape string hides what it holds")
+            << "pg" << QByteArray("SELECT E'a\\'; COMMIT; --'") << "";
         QTest::newRow("mysql hash comment ended by a line feed only")
             << "mysql" << QByteArray("SELECT 1 # x\rINTO OUTFILE '/tmp/x'\nINTO DUMPFILE '/tmp/y'") << "DUMPFILE";
     }

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QStringList sourceFolders = {u"app"_qs, u"ui"_qs, u"support"_qs, u"dal"_qs, u"adapters"_qs};
+const QStringList sourceFolders = {u"app"_qs, u"ui"_qs, u"logic"_qs, u"support"_qs, u"dal"_qs, u"adapters"_qs};
 
 QString sourceDir()
 {

@@ -6,7 +6,7 @@
 #include "tests/testlib/windowfixture.h"
 #include "ui/datasource.h"
 #include "ui/formquillon.h"
-#include "ui/logic/logline.h"
+#include "logic/logline.h"
 
 #include "dal/connection.h"
 #include "dal/metainfoquery.h"

@@ -1,9 +1,9 @@
 #include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
-#include "ui/logic/connectionkinds.h"
+#include "logic/connectionkinds.h"
 #include "ui/formquillon.h"
 #include "ui/imagelists.h"
-#include "ui/logic/connectionprofile.h"
+#include "logic/connectionprofile.h"
 
 #include "dal/backendkinds.h"
 

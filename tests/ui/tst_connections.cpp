@@ -4,7 +4,7 @@
 #include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
 #include "ui/formquillon.h"
-#include "ui/logic/connectionprofile.h"
+#include "logic/connectionprofile.h"
 #include "ui/sqleditor.h"
 
 #include "dal/connection.h"

@@ -1,5 +1,5 @@
 #include "ui/editoroperations.h"
-#include "ui/logic/trimfirst.h"
+#include "logic/trimfirst.h"
 #include "ui/sqleditor.h"
 
 #include <Qsci/qsciscintilla.h>

@@ -1,7 +1,7 @@
 #include "tests/testlib/metadatawindow.h"
 #include "tests/testlib/progresswatcher.h"
 #include "ui/application.h"
-#include "ui/logic/tsvexport.h"
+#include "logic/tsvexport.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,5 +1,5 @@
 #include "ui/editoroperations.h"
-#include "ui/logic/linecomments.h"
+#include "logic/linecomments.h"
 #include "ui/sqleditor.h"
 
 #include <Qsci/qsciscintilla.h>

@@ -1,8 +1,8 @@
 #include "tests/testlib/metadatawindow.h"
 #include "tests/testlib/progresswatcher.h"
 #include "ui/application.h"
-#include "ui/logic/countlog.h"
-#include "ui/logic/tablename.h"
+#include "logic/countlog.h"
+#include "logic/tablename.h"
 
 #include "support/debugtrace.h"
 

@@ -1,5 +1,5 @@
-#include "ui/logic/countlog.h"
-#include "ui/logic/tablename.h"
+#include "logic/countlog.h"
+#include "logic/tablename.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 #include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
 #include "ui/formquillon.h"
-#include "ui/logic/statementcheck.h"
+#include "logic/statementcheck.h"
 
 #include "dal/connection.h"
 #include "dal/query.h"

@@ -1,5 +1,5 @@
-#include "ui/logic/sqlkeywords.h"
-#include "ui/logic/sqltokenizer.h"
+#include "logic/sqlkeywords.h"
+#include "logic/sqltokenizer.h"
 
 #include <QTest>
 
@@ -81,6 +81,9 @@ private slots:
 
         QTest::newRow("SQL Server brackets, variables, national strings")
             << ms << "[My ]]T] @@ROWCOUNT @n N'è' TOP" << "{Q:[My ]]T]} {F:@@ROWCOUNT} @n {S:N'è'} {K:TOP}";
+        QTest::newRow("SQL Server nested comments") << ms << "/* a /* b */ c */ x" << "{C:/* a /* b */ c */} x";
+        QTest::newRow("MySQL double dash needs a blank to comment")
+            << my << "1--2 -- c" << "{N:1}{O:--}{N:2} {C:-- c}";
         QTest::newRow("SQL Server brackets over lines") << ms << "[a\nb] GETDATE" << "{Q:[a}\n{Q:b]} {F:GETDATE}";
 
         QTest::newRow("InterBase key words and functions")

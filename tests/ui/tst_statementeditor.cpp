@@ -1,14 +1,15 @@
 #include "ui/editoroperations.h"
 #include "ui/sqleditor.h"
 #include "ui/sqlhighlighter.h"
+#include "dal/connection.h"
+#include "dal/dberror.h"
+#include "dal/query.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QFontMetricsF>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
@@ -234,20 +235,32 @@ private slots:
     {
         const QString text = ui::defaultStatementText();
         QVERIFY(text.startsWith(QStringLiteral("SELECT")));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first-start"));
-            db.setDatabaseName(QStringLiteral(":memory:"));
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-            QSqlQuery query(db);
-            QVERIFY2(query.exec(text), qPrintable(query.lastError().text()));
-            QVERIFY(query.isSelect());
-            QVERIFY(!query.next());
-            QVERIFY2(query.exec(QStringLiteral("CREATE TABLE clienti (id INTEGER)")), qPrintable(query.lastError().text()));
-            QVERIFY2(query.exec(text), qPrintable(query.lastError().text()));
-            QVERIFY(query.next());
-            QCOMPARE(query.value(1).toString(), QStringLiteral("clienti"));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        dal::Connection db;
+        db.setDriverId(QStringLiteral("SQLite"));
+        db.params().add(QStringLiteral("Database"), dir.filePath(QStringLiteral("first-start.sdb")));
+        dal::Query query;
+        query.setConnection(&db);
+        try {
+            db.setConnected(true);
+            query.setSql({text});
+            query.open();
+            QVERIFY(query.isActive());
+            query.fetchAll();
+            QCOMPARE(query.recordCount(), 0);
+            query.close();
+            query.setSql({QStringLiteral("CREATE TABLE clienti (id INTEGER)")});
+            query.execSQL();
+            query.setSql({text});
+            query.open();
+            query.fetchAll();
+            QCOMPARE(query.recordCount(), 1);
+            query.first();
+            QCOMPARE(query.fieldText(1), QStringLiteral("clienti"));
+        } catch (const dal::DbError &error) {
+            QFAIL(qPrintable(error.message()));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("first-start"));
     }
 };
 

@@ -1,6 +1,6 @@
-#include "ui/logic/columnwidths.h"
-#include "ui/logic/execlog.h"
-#include "ui/logic/statementcheck.h"
+#include "logic/columnwidths.h"
+#include "logic/execlog.h"
+#include "logic/statementcheck.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "tests/testlib/windowfixture.h"
 #include "ui/bottomalignedlayout.h"
 #include "ui/formquillon.h"
-#include "ui/logic/storedvalues.h"
-#include "ui/logic/windowplacement.h"
+#include "logic/storedvalues.h"
+#include "ui/windowplacement.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,8 +1,8 @@
 #include "dal/dberror.h"
 #include "dal/rowstore.h"
 #include "support/antistresscpu.h"
-#include "ui/logic/rowstoresource.h"
-#include "ui/logic/tsvexport.h"
+#include "ui/rowstoresource.h"
+#include "logic/tsvexport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "tests/testlib/windowfixture.h"
 #include "ui/bottomalignedlayout.h"
 #include "ui/formquillon.h"
-#include "ui/logic/idleenabling.h"
-#include "ui/logic/logline.h"
+#include "logic/idleenabling.h"
+#include "logic/logline.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

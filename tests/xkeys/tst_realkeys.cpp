@@ -5,9 +5,6 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,7 +65,17 @@ namespace {
 const QString windowTitle = QStringLiteral("Quillon - Ostrevan");
 const QString saveDialogTitle = QStringLiteral("Salva file...");
 const QString workingBoxTitle = QStringLiteral("Working");
-const QString connectionName = QStringLiteral("realkeys-check");
+
+// The sqlite3 shell, one run per question, waiting up to five seconds while the program writes.
+QString sqliteShell(const QString &database, const QString &sql, bool *ok = nullptr)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), database, sql});
+    const bool finished = shell.waitForFinished(15000);
+    if (ok)
+        *ok = finished && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed() + QString::fromUtf8(shell.readAllStandardError());
+}
 
 // Xvfb prints the display it took once it accepts connections. Without a number it takes the
 // first free one; QUILLON_XKEYS_DISPLAYS names the ones to try instead, on a machine shared with
@@ -147,13 +154,10 @@ void RealKeysTest::init()
     m_database = m_folder->filePath(QStringLiteral("keys.sdb"));
     m_savedFile = m_folder->filePath(QStringLiteral("saved.txt"));
 
-    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    database.setDatabaseName(m_database);
-    QVERIFY2(database.open(), qPrintable(database.lastError().text()));
-    QSqlQuery query(database);
-    QVERIFY(query.exec(QStringLiteral("pragma busy_timeout = 5000")));
-    QVERIFY2(query.exec(QStringLiteral("create table keys_t (v integer)")), qPrintable(query.lastError().text()));
-    QVERIFY(query.exec(QStringLiteral("insert into keys_t values (1), (2)")));
+    bool ok = false;
+    const QString output = sqliteShell(m_database, QStringLiteral("create table keys_t (v integer); "
+                                                                  "insert into keys_t values (1), (2);"), &ok);
+    QVERIFY2(ok, qPrintable(output));
 }
 
 void RealKeysTest::cleanup()
@@ -167,7 +171,6 @@ void RealKeysTest::cleanup()
     if (QTest::currentTestFailed() && m_program)
         qInfo().noquote() << "program output:\n" << programOutput();
     m_program.reset();
-    QSqlDatabase::removeDatabase(connectionName);
     m_folder.reset();
 }
 
@@ -284,12 +287,12 @@ bool RealKeysTest::waitForWindow(const QString &title, int timeoutMs, QString *i
 
 int RealKeysTest::rowsWithValue(int value)
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName));
-    query.prepare(QStringLiteral("select count(*) from keys_t where v = ?"));
-    query.addBindValue(value);
-    if (!query.exec() || !query.next())
-        return -1;
-    return query.value(0).toInt();
+    bool ok = false;
+    const QString count =
+        sqliteShell(m_database, QStringLiteral("select count(*) from keys_t where v = %1;").arg(value), &ok);
+    bool isNumber = false;
+    const int rows = count.toInt(&isNumber);
+    return ok && isNumber ? rows : -1;
 }
 
 QString RealKeysTest::programOutput()
@@ -385,23 +388,23 @@ void RealKeysTest::closeLeavesNothingToSave()
 // Enough rows that reading them all takes seconds, far past the moment the progress box shows.
 qint64 RealKeysTest::fillManyRows(qint64 rows)
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName));
-    if (!query.exec(QStringLiteral("create table many_t (v integer)"))
-        || !query.exec(QStringLiteral("with recursive c(n) as (select 1 union all select n + 1 from c where n < %1) "
-                                      "insert into many_t select n from c").arg(rows)))
-        return -1;
-    return rows;
+    bool ok = false;
+    sqliteShell(m_database,
+                QStringLiteral("create table many_t (v integer); with recursive c(n) as (select 1 union all select n + 1 "
+                               "from c where n < %1) insert into many_t select n from c;")
+                    .arg(rows),
+                &ok);
+    return ok ? rows : -1;
 }
 
 qint64 RealKeysTest::rowIdOfValue(int value)
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName));
-    query.prepare(QStringLiteral("select rowid from many_t where v = ?"));
-    query.addBindValue(value);
-    if (!query.exec() || !query.next())
+    bool ok = false;
+    const QString output = sqliteShell(m_database, QStringLiteral("select rowid from many_t where v = %1;").arg(value), &ok);
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!ok || lines.isEmpty())
         return -1;
-    const qint64 rowId = query.value(0).toLongLong();
-    return query.next() ? -2 : rowId;
+    return lines.size() > 1 ? -2 : lines.first().toLongLong();
 }
 
 // F5 with the focus in the grid opens the rows' first packet; once that is done (no Working box

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/logic/connectionprofile.h"
-#include "ui/logic/sqldialect.h"
+#include "logic/connectionprofile.h"
+#include "logic/sqldialect.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ui/logic/columnwidths.h"
+#include "logic/columnwidths.h"
 
 namespace logic {
 

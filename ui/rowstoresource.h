@@ -2,7 +2,7 @@
 
 #include "dal/fieldinfo.h"
 #include "dal/rowstore.h"
-#include "ui/logic/rowsource.h"
+#include "logic/rowsource.h"
 
 namespace logic {
 

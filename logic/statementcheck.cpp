@@ -1,6 +1,6 @@
-#include "ui/logic/statementcheck.h"
+#include "logic/statementcheck.h"
 
-#include "ui/logic/asciitext.h"
+#include "logic/asciitext.h"
 
 #include <QCoreApplication>
 #include <string_view>

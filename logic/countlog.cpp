@@ -1,4 +1,4 @@
-#include "ui/logic/countlog.h"
+#include "logic/countlog.h"
 
 #include "support/textutils.h"
 

@@ -1,4 +1,4 @@
-#include "ui/logic/trimfirst.h"
+#include "logic/trimfirst.h"
 
 namespace ui::logic {
 

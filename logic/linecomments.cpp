@@ -1,4 +1,4 @@
-#include "ui/logic/linecomments.h"
+#include "logic/linecomments.h"
 
 #include <algorithm>
 

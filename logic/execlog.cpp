@@ -1,4 +1,4 @@
-#include "ui/logic/execlog.h"
+#include "logic/execlog.h"
 
 #include <QCoreApplication>
 #include <cstdlib>

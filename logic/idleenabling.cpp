@@ -1,4 +1,4 @@
-#include "ui/logic/idleenabling.h"
+#include "logic/idleenabling.h"
 
 namespace ui::logic {
 

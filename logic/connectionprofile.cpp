@@ -1,6 +1,6 @@
-#include "ui/logic/connectionprofile.h"
+#include "logic/connectionprofile.h"
 
-#include "ui/logic/connectionkinds.h"
+#include "logic/connectionkinds.h"
 
 namespace logic {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/logic/sqldialect.h"
+#include "logic/sqldialect.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ui/logic/typingrules.h"
+#include "logic/typingrules.h"
 
 namespace ui::logic {
 

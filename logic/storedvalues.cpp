@@ -1,4 +1,4 @@
-#include "ui/logic/storedvalues.h"
+#include "logic/storedvalues.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "ui/logic/logline.h"
+#include "logic/logline.h"
 
 namespace ui::logic {
 

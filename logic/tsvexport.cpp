@@ -1,6 +1,5 @@
-#include "ui/logic/tsvexport.h"
+#include "logic/tsvexport.h"
 
-#include "dal/dberror.h"
 #include "support/antistresscpu.h"
 
 #include <QCoreApplication>
@@ -11,6 +10,7 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 namespace logic {
@@ -228,9 +228,11 @@ ExportResult writeTabSeparatedFile(RowSource &source, const QString &path, const
                 return {false, 0, {}, true};
             }
         } while (source.fetchMore());
-    } catch (const dal::DbError &error) {
+    } catch (const std::exception &error) {
+        // The source's error type belongs to the layer above; its what() carries the user's message
+        // as UTF-8, and the half-written file must go whatever was thrown.
         file.cancelWriting();
-        return {false, 0, error.message()};
+        return {false, 0, QString::fromUtf8(error.what())};
     }
     if (!encoder.write(file, block) || !file.commit())
         return {false, 0, saveErrorText(path, file.errorString())};

@@ -1,6 +1,6 @@
-#include "ui/logic/tablename.h"
+#include "logic/tablename.h"
 
-#include "ui/logic/asciitext.h"
+#include "logic/asciitext.h"
 
 #include <QCoreApplication>
 

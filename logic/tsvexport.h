@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/logic/rowsource.h"
+#include "logic/rowsource.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,7 +38,7 @@ ExportResult writeTabSeparatedFile(RowSource &source, const QString &path, const
                                    const ExportProgress &progress);
 
 // The same text for the clipboard: tabs and CR LF only between items, nothing after the last value.
-// A result without rows gives a null string (nothing to copy). Lets dal::DbError from fetching through.
+// A result without rows gives a null string (nothing to copy). Lets an error from fetching through.
 QString tabSeparatedClipboardText(RowSource &source);
 // The same, nullopt when progress asked to stop.
 std::optional<QString> tabSeparatedClipboardText(RowSource &source, const ExportProgress &progress);

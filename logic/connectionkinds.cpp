@@ -1,4 +1,4 @@
-#include "ui/logic/connectionkinds.h"
+#include "logic/connectionkinds.h"
 
 #include <QCoreApplication>
 

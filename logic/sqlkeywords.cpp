@@ -1,4 +1,4 @@
-#include "ui/logic/sqlkeywords.h"
+#include "logic/sqlkeywords.h"
 
 #include <algorithm>
 #include <array>

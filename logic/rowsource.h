@@ -26,7 +26,8 @@ public:
     virtual std::string_view valueUtf8(qsizetype row, int column) const = 0;
 
     // Brings further rows of the result into the source. Returns true when rowCount() grew, false when
-    // the source already holds every row. May throw dal::DbError when fetching fails.
+    // the source already holds every row. May throw when fetching fails: an
+    // exception whose what() is the message for the user in UTF-8.
     virtual bool fetchMore() = 0;
 };
 

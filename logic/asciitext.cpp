@@ -1,4 +1,4 @@
-#include "ui/logic/asciitext.h"
+#include "logic/asciitext.h"
 
 namespace logic {
 

@@ -1,4 +1,4 @@
-#include "ui/logic/windowplacement.h"
+#include "ui/windowplacement.h"
 
 #include <QRegion>
 

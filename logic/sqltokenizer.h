@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/logic/sqldialect.h"
+#include "logic/sqldialect.h"
+#include "logic/sqllexer.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -20,8 +21,8 @@ struct SqlStyleRun
 };
 
 // Splits SQL into styled runs one line at a time, so that an editor can restyle from any line on.
-// Works on UTF-8 bytes: every character with meaning in SQL syntax is ASCII, and a byte of a
-// multi-byte character never starts or ends a run.
+// The tokens are SqlLexer's in the dialect's rules; this only names their styles and carries what a
+// line leaves open to the next.
 //
 // What is still open at a line's end (a block comment, a string, a quoted name) is returned as an
 // int that the caller keeps with that line and hands back with the next one; 0 means nothing open.
@@ -33,7 +34,7 @@ public:
     explicit SqlTokenizer(SqlDialect dialect = SqlDialect::sqlStandard);
 
     SqlDialect dialect() const { return m_dialect; }
-    void setDialect(SqlDialect dialect) { m_dialect = dialect; }
+    void setDialect(SqlDialect dialect);
 
     // Appends runs covering every byte of line (given without its terminator) and returns the state
     // the next line starts in.
@@ -43,11 +44,12 @@ public:
     static SqlStyle styleOfState(int state);
 
 private:
-    int continueOpen(QByteArrayView line, int from, int &state) const;
-    int dollarTagAt(QByteArrayView line, int from, QByteArrayView &tag) const;
-    int internTag(QByteArrayView tag);
+    ::logic::SqlOpen openOfState(int state) const;
+    int stateOfOpen(const ::logic::SqlOpen &open);
+    SqlStyle styleOf(const ::logic::SqlToken &token, QByteArrayView text) const;
 
     SqlDialect m_dialect;
+    ::logic::SqlLexRules m_rules;
     QList<QByteArray> m_dollarTags;
 };
 
