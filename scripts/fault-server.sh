@@ -77,13 +77,15 @@ pg_kill() {
 
 my_sock() { echo "$BASE/my/mysqld.sock"; }
 my_start() {
-  mkdir -p "$BASE/my"; chown mysql:mysql "$BASE/my"
+  # A tmpdir of its own: a starting server deletes every "#sql" file in its tmpdir, and in a shared
+  # /tmp those are the temporary tables of the other server's running statements.
+  mkdir -p "$BASE/my/tmp"; chown mysql:mysql "$BASE/my" "$BASE/my/tmp"
   if [ ! -d "$BASE/my/data/mysql" ]; then
     mariadb-install-db --no-defaults --user=mysql --datadir="$BASE/my/data" \
       --auth-root-authentication-method=socket --skip-test-db >"$BASE/my/install.log" 2>&1
   fi
   if ! mariadb-admin --no-defaults --socket="$(my_sock)" -u root ping >/dev/null 2>&1; then
-    ( mariadbd --no-defaults --user=mysql --datadir="$BASE/my/data" --socket="$(my_sock)" \
+    ( mariadbd --no-defaults --user=mysql --datadir="$BASE/my/data" --tmpdir="$BASE/my/tmp" --socket="$(my_sock)" \
         --port="$MYPORT" --bind-address=127.0.0.1 --pid-file="$BASE/my/mysqld.pid" \
         --log-error="$BASE/my/error.log" --skip-log-bin --innodb-flush-log-at-trx-commit=0 \
         --innodb-buffer-pool-size=32M --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
