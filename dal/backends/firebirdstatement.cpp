@@ -391,63 +391,34 @@ short encodeValue(const QVariant &value, std::string &data, short &subtype)
     }
 }
 
+// A value of the client's buffer, which need not be aligned for its type.
+template <typename T>
+T valueAt(const char *data)
+{
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
 // Numbers, dates, times and booleans as the text the grid and the exports show.
 void formatScalar(std::string &cell, short type, short scale, const char *data)
 {
     switch (type) {
-    case SQL_SHORT: {
-        ISC_SHORT v;
-        std::memcpy(&v, data, sizeof v);
-        appendScaled(cell, v, scale);
-        break;
-    }
-    case SQL_LONG: {
-        ISC_LONG v;
-        std::memcpy(&v, data, sizeof v);
-        appendScaled(cell, v, scale);
-        break;
-    }
-    case SQL_INT64: {
-        ISC_INT64 v;
-        std::memcpy(&v, data, sizeof v);
-        appendScaled(cell, v, scale);
-        break;
-    }
-    case SQL_FLOAT: {
-        float v;
-        std::memcpy(&v, data, sizeof v);
-        appendFloat(cell, v);
-        break;
-    }
-    case SQL_DOUBLE: case SQL_D_FLOAT: {
-        double v;
-        std::memcpy(&v, data, sizeof v);
-        appendDouble(cell, v);
-        break;
-    }
-    case SQL_TYPE_DATE: {
-        ISC_DATE v;
-        std::memcpy(&v, data, sizeof v);
-        appendDate(cell, v);
-        break;
-    }
-    case SQL_TYPE_TIME: {
-        ISC_TIME v;
-        std::memcpy(&v, data, sizeof v);
-        appendTime(cell, v);
-        break;
-    }
+    case SQL_SHORT: appendScaled(cell, valueAt<ISC_SHORT>(data), scale); break;
+    case SQL_LONG: appendScaled(cell, valueAt<ISC_LONG>(data), scale); break;
+    case SQL_INT64: appendScaled(cell, valueAt<ISC_INT64>(data), scale); break;
+    case SQL_FLOAT: appendFloat(cell, valueAt<float>(data)); break;
+    case SQL_DOUBLE: case SQL_D_FLOAT: appendDouble(cell, valueAt<double>(data)); break;
+    case SQL_TYPE_DATE: appendDate(cell, valueAt<ISC_DATE>(data)); break;
+    case SQL_TYPE_TIME: appendTime(cell, valueAt<ISC_TIME>(data)); break;
     case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP v;
-        std::memcpy(&v, data, sizeof v);
+        const auto v = valueAt<ISC_TIMESTAMP>(data);
         appendDate(cell, v.timestamp_date);
         cell.push_back(' ');
         appendTime(cell, v.timestamp_time);
         break;
     }
-    case SQL_BOOLEAN:
-        cell = *data ? "true" : "false";
-        break;
+    case SQL_BOOLEAN: cell = *data ? "true" : "false"; break;
     default:
         // Arrays are read only through their slices; the grid shows that one is there.
         cell = "[array]";
