@@ -202,6 +202,34 @@ void DataSet::fetchAll(const std::function<bool(qsizetype)> &progress)
         fetch(true, progress ? &progress : nullptr);
 }
 
+namespace {
+
+// The packet after the one just handed over, read while the caller uses that one; the next fetch
+// of the cursor takes it.
+Session::FollowUp readNextPacket(quint64 id, const FieldList &fields, const FormatOptions &format, int rowsetSize)
+{
+    return [id, fields, format, rowsetSize](Session &s) {
+        Cursor *next = s.cursor(id);
+        if (!next)
+            return;  // released meanwhile: nobody will ask
+        Session::ReadAhead packet;
+        packet.rows.reset(fields, format);
+        try {
+            packet.exhausted = next->fetch(packet.rows, rowsetSize) < rowsetSize;
+        } catch (const DbError &error) {
+            packet.error = error;
+        } catch (const std::exception &error) {
+            packet.error = DbError(DbError::Kind::Usage, QString::fromLocal8Bit(error.what()));
+        }
+        // Stopped by the user, whatever the engine answered: the fetch that takes it says so.
+        if (s.cancelRequested())
+            packet.error = DbError(DbError::Kind::Cancelled, operationAbortedText());
+        s.keepReadAhead(id, std::move(packet));
+    };
+}
+
+} // namespace
+
 int DataSet::fetch(bool all, const std::function<bool(qsizetype)> *progress)
 {
     Connection &connection = requireConnection();
@@ -239,26 +267,8 @@ int DataSet::fetch(bool all, const std::function<bool(qsizetype)> *progress)
             r.cursorId = 0;
             return;
         }
-        if (readAhead) {
-            session.runNext([id, fields, format, rowsetSize](Session &s) {
-                Cursor *next = s.cursor(id);
-                if (!next)
-                    return;  // released meanwhile: nobody will ask
-                Session::ReadAhead packet;
-                packet.rows.reset(fields, format);
-                try {
-                    packet.exhausted = next->fetch(packet.rows, rowsetSize) < rowsetSize;
-                } catch (const DbError &error) {
-                    packet.error = error;
-                } catch (const std::exception &error) {
-                    packet.error = DbError(DbError::Kind::Usage, QString::fromLocal8Bit(error.what()));
-                }
-                // Stopped by the user, whatever the engine answered: the fetch that takes it says so.
-                if (s.cancelRequested())
-                    packet.error = DbError(DbError::Kind::Cancelled, operationAbortedText());
-                s.keepReadAhead(id, std::move(packet));
-            });
-        }
+        if (readAhead)
+            session.runNext(readNextPacket(id, fields, format, rowsetSize));
     };
     const qsizetype before = m_rows.rowCount();
     JobResult result = progress ? connection.runPolling(std::move(job),
