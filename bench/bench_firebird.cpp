@@ -4,7 +4,7 @@
 // 2. Fetching a generated 1,000,000-row result into a RowStore, with its memory, beside a bare client
 //    loop that only walks the rows.
 // Usage: bench_firebird [runs]   (environment as for the tests: scripts/test-env.sh)
-#include "dal/backends/firebirdbackend.h"
+#include "dal/backends/firebird/firebirdbackend.h"
 
 #include <ibase.h>
 

@@ -1,10 +1,10 @@
 #include "dal/backendkinds.h"
 
-#include "dal/backends/firebirdbackend.h"
-#include "dal/backends/mariadbbackend.h"
-#include "dal/backends/odbcbackend.h"
-#include "dal/backends/postgresbackend.h"
-#include "dal/backends/sqlitebackend.h"
+#include "dal/backends/firebird/firebirdbackend.h"
+#include "dal/backends/mariadb/mariadbbackend.h"
+#include "dal/backends/odbc/odbcbackend.h"
+#include "dal/backends/postgres/postgresbackend.h"
+#include "dal/backends/sqlite/sqlitebackend.h"
 
 #include <algorithm>
 

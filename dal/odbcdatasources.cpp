@@ -1,6 +1,6 @@
 #include "dal/odbcdatasources.h"
 
-#include "dal/backends/odbcsupport.h"
+#include "dal/backends/odbc/odbctypes.h"
 
 #include <QCollator>
 

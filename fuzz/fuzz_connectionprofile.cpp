@@ -5,7 +5,7 @@
 //   whole, whatever braces, '=' or ';' it holds, and the Access path bare when it has no ';';
 // - a server split into host and port gives a numeric port and rebuilds to what was typed;
 // - no password of three characters or more is left in a driver message after scrubbing.
-#include "dal/backends/odbcconnectionstring.h"
+#include "dal/backends/odbc/odbcconnectionstring.h"
 #include "dal/paramlist.h"
 #include "dal/secrets.h"
 #include "fuzz/fuzzinput.h"

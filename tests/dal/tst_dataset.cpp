@@ -1,4 +1,4 @@
-#include "dal/backends/sqlitebackend.h"
+#include "dal/backends/sqlite/sqlitebackend.h"
 #include "dal/connection.h"
 #include "dal/metainfoquery.h"
 #include "dal/query.h"

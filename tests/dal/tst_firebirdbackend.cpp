@@ -1,4 +1,4 @@
-#include "dal/backends/firebirdbackend.h"
+#include "dal/backends/firebird/firebirdbackend.h"
 #include "tests/testlib/testservers.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "dal/backends/odbcbackend.h"
-#include "dal/backends/odbcconnectionstring.h"
-#include "dal/backends/odbcsupport.h"
+#include "dal/backends/odbc/odbcbackend.h"
+#include "dal/backends/odbc/odbcconnectionstring.h"
+#include "dal/backends/odbc/odbctypes.h"
 #include "tests/testlib/testservers.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The PostgreSQL and MySQL/MariaDB backends, driven directly through the Backend interface against
 // the loopback test servers. Every test runs once per kind.
 #include "dal/backend.h"
-#include "dal/backends/mariadbbackend.h"
-#include "dal/backends/postgresbackend.h"
+#include "dal/backends/mariadb/mariadbbackend.h"
+#include "dal/backends/postgres/postgresbackend.h"
 #include "dal/metacolumns.h"
 #include "tests/testlib/testservers.h"
 
