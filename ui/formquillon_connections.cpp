@@ -1,4 +1,5 @@
 #include "ui/formquillon.h"
+#include "ui/handlerguard.h"
 
 #include "dal/connection.h"
 #include "dal/dberror.h"
@@ -327,12 +328,8 @@ void TFormQuillon::actConnectDBExecute()
     qry->updateOptions().readOnly = readOnly;
     MetaInfoQuery->updateOptions().readOnly = readOnly;
 
-    try {
-        ADConnection1->setConnected(true);
-    } catch (const dal::DbError &error) {
-        // The layer has already taken any password out of the message.
-        AddToLog(error.message());
-    }
+    ui::reportingFailures([this](const QString &message) { AddToLog(message); },
+                          [this] { ADConnection1->setConnected(true); });
 }
 
 void TFormQuillon::actDisconnectDBExecute()

@@ -1,4 +1,5 @@
 #include "ui/formquillon.h"
+#include "ui/handlerguard.h"
 
 #include "ui/datasetrowsource.h"
 #include "ui/datasource.h"
@@ -104,15 +105,13 @@ void TFormQuillon::actCopyToClipboardExecute()
     DataSource->disableControls();
     std::optional<QString> text;
     QString failure;
-    try {
+    ui::reportingFailures([&failure](const QString &message) { failure = message; }, [&] {
         ui::DataSetRowSource source(*dataSet, DBGrid->horizontalHeader());
         const ReadingAhead readingAhead(*dataSet);
         ui::ProgressBox progress(QCoreApplication::translate("Quillon", "Righe copiate: %1"), this);
         text = logic::tabSeparatedClipboardText(source, [&progress](qsizetype rows) { return progress.advance(rows); });
         moveToLastRow(*dataSet);
-    } catch (const dal::DbError &error) {
-        failure = error.message();
-    }
+    });
     DataSource->enableControls();
     // A cancelled copy leaves the clipboard holding what it held.
     if (failure.isEmpty() && text)

@@ -1,4 +1,5 @@
 #include "ui/formquillon.h"
+#include "ui/handlerguard.h"
 
 #include "ui/datasource.h"
 #include "ui/editoroperations.h"
@@ -60,12 +61,10 @@ void TFormQuillon::actMetaInfoTablesExecute()
     MetaInfoQuery->close();
     MetaInfoQuery->setKind(dal::MetaInfoQuery::Kind::TableList);
     DataSource->setDataSet(MetaInfoQuery);
-    try {
+    ui::reportingFailures([this](const QString &message) { AddToLog(message); }, [this] {
         MetaInfoQuery->open();
         AdjustGridColumnWidths();
-    } catch (const dal::DbError &error) {
-        AddToLog(error.message());
-    }
+    });
 }
 
 void TFormQuillon::actMetaInfoCountExecute()
@@ -154,16 +153,14 @@ void TFormQuillon::actMetaInfoFieldsExecute()
     // Handed to the backend as data, never spliced into a statement.
     MetaInfoQuery->setCatalogObjectName(*name);
     DataSource->setDataSet(MetaInfoQuery);
-    try {
+    ui::reportingFailures([this](const QString &message) { AddToLog(message); }, [this, &throttle] {
         MetaInfoQuery->open();
         const int columns = m_gridModel->columnCount();
         for (int column = 0; column < columns; ++column) {
             DBGrid->setColumnWidth(column, support::IntMin(DBGrid->columnWidth(column), FieldsColumnWidthCap));
             throttle.Sleep(ThrottlePauseMs);
         }
-    } catch (const dal::DbError &error) {
-        AddToLog(error.message());
-    }
+    });
 }
 
 void TFormQuillon::followCurrentRowInGrid()

@@ -1,4 +1,5 @@
 #include "ui/formquillon.h"
+#include "ui/handlerguard.h"
 
 #include "ui/datasource.h"
 #include "ui/editoroperations.h"
@@ -29,19 +30,6 @@
 #include <functional>
 
 namespace {
-
-// Whatever the database layer throws ends as one log line; nothing escapes a handler.
-template <typename Log, typename Work>
-void loggingFailures(Log log, Work work)
-{
-    try {
-        work();
-    } catch (const dal::DbError &error) {
-        log(error.message());
-    } catch (const std::exception &error) {
-        log(QString::fromUtf8(error.what()));
-    }
-}
 
 class GridKeys : public QObject
 {
@@ -92,9 +80,9 @@ void TFormQuillon::actOpenSQLExecute()
     const double start = support::oleNow();
     DataSource->setDataSet(nullptr);
     const auto log = [this](const QString &message) { AddToLog(message); };
-    loggingFailures(log, [this] { qry->close(); });
+    ui::reportingFailures(log, [this] { qry->close(); });
     qry->setSql(lines);
-    loggingFailures(log, [this] { qry->open(); });
+    ui::reportingFailures(log, [this] { qry->open(); });
 
     if (qry->isActive()) {
         AddToLog(QCoreApplication::translate("Quillon", "Sql aperto.  ")
@@ -117,15 +105,15 @@ void TFormQuillon::actExecSQLExecute()
     QElapsedTimer elapsed;
     elapsed.start();
     const auto log = [this](const QString &message) { AddToLog(message); };
-    loggingFailures(log, [this] { qry->close(); });
+    ui::reportingFailures(log, [this] { qry->close(); });
     qry->setSql(lines);
-    loggingFailures(log, [this, &elapsed] {
+    ui::reportingFailures(log, [this, &elapsed] {
         qry->execSQL();
         AddToLog(logic::execLogLine(qry->rowsAffected(), elapsed.elapsed()));
     });
     // A SELECT run as a command leaves nothing to show.
     if (qry->isActive())
-        loggingFailures(log, [this] { qry->close(); });
+        ui::reportingFailures(log, [this] { qry->close(); });
 }
 
 void TFormQuillon::actCloseSQLExecute()
@@ -133,8 +121,8 @@ void TFormQuillon::actCloseSQLExecute()
     if (!settleGridEdit())
         return;
     const auto log = [this](const QString &message) { AddToLog(message); };
-    loggingFailures(log, [this] { qry->close(); });
-    loggingFailures(log, [this] { MetaInfoQuery->close(); });
+    ui::reportingFailures(log, [this] { qry->close(); });
+    ui::reportingFailures(log, [this] { MetaInfoQuery->close(); });
 }
 
 void TFormQuillon::AdjustGridColumnWidths()

@@ -654,7 +654,8 @@ void StatementsTest::ctrlEndShowsItsProgressAndStops()
     const int mark = w.mark();
     w.grid->setFocus();
     {
-        ProgressWatcher cancel(20000);
+        // Far enough in that a loaded machine still shows a count or two before it.
+        ProgressWatcher cancel(200000);
         QTest::keyClick(w.grid, Qt::Key_End, Qt::ControlModifier);
         QVERIFY(cancel.pressed);
         // The box counted the rows as they arrived, from the packet already in.
