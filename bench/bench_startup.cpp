@@ -415,10 +415,10 @@ int main(int argc, char *argv[])
         std::printf("\n");
     }
     const double ratio = mapped[0].median / mapped[1].median;
-    std::printf("\nquillon / bare window, median time to mapped: %.2fx (target within 2x: %s)\n", ratio,
-                ratio <= 2.0 ? "met" : "MISSED");
-    std::printf("quillon VmRSS at idle, median: %.1f MB (target under 60 MB: %s)\n", rss[0].median,
-                rss[0].median < 60.0 ? "met" : "MISSED");
+    std::printf("\nquillon / bare window, median time to mapped: %.2fx (target within 1.5x: %s)\n", ratio,
+                ratio <= 1.5 ? "met" : "MISSED");
+    std::printf("quillon VmRSS at idle, median: %.1f MB (target under 40 MB: %s)\n", rss[0].median,
+                rss[0].median < 40.0 ? "met" : "MISSED");
     std::printf("RESULT startup mapped_ms_median=%.1f bare_mapped_ms_median=%.1f ratio=%.2f rss_mb_median=%.1f bare_rss_mb_median=%.1f\n",
                 mapped[0].median, mapped[1].median, ratio, rss[0].median, rss[1].median);
     return 0;
