@@ -108,22 +108,22 @@ void ConnectionKindsTest::tabsAreBuiltFromTheTable()
         QCOMPARE(page->objectName(), name(tab.page));
         QCOMPARE(pages->tabText(int(index)), name(tab.caption));
         QVERIFY(!pages->tabIcon(int(index)).isNull());
-        for (const logic::ConnectionField &spec : tab.fields) {
-            auto *field = page->findChild<QWidget *>(name(spec.name));
-            QVERIFY2(field, spec.name);
-            QCOMPARE(field->width(), spec.width);
+        for (const logic::ConnectionField &row : tab.fields) {
+            auto *field = page->findChild<QWidget *>(name(row.name));
+            QVERIFY2(field, row.name);
+            QCOMPARE(field->width(), row.width);
             const QList<QLabel *> labels = page->findChildren<QLabel *>();
             const auto label = std::find_if(labels.begin(), labels.end(), [field](QLabel *l) { return l->buddy() == field; });
-            QVERIFY2(label != labels.end(), spec.name);
-            QCOMPARE((*label)->text(), QCoreApplication::translate("Quillon", spec.label));
+            QVERIFY2(label != labels.end(), row.name);
+            QCOMPARE((*label)->text(), QCoreApplication::translate("Quillon", row.label));
             auto *edit = qobject_cast<QLineEdit *>(field);
-            QCOMPARE(edit == nullptr, spec.editor == logic::FieldEditor::DataSourceList);
+            QCOMPARE(edit == nullptr, row.editor == logic::FieldEditor::DataSourceList);
             if (edit) {
-                QCOMPARE(edit->text(), name(spec.initialText));
-                QCOMPARE(edit->echoMode() == QLineEdit::Password, spec.editor == logic::FieldEditor::Password);
+                QCOMPARE(edit->text(), name(row.initialText));
+                QCOMPARE(edit->echoMode() == QLineEdit::Password, row.editor == logic::FieldEditor::Password);
             }
-            QCOMPARE(page->findChild<QToolButton *>(name(spec.name) + QStringLiteral("Browse")) != nullptr,
-                     spec.editor == logic::FieldEditor::File);
+            QCOMPARE(page->findChild<QToolButton *>(name(row.name) + QStringLiteral("Browse")) != nullptr,
+                     row.editor == logic::FieldEditor::File);
         }
         QVERIFY(page->findChild<QCheckBox *>(name(tab.readOnlyBox)));
         for (const char *button : {"Connect", "Disconnect"})
@@ -138,12 +138,12 @@ void ConnectionKindsTest::storedKeysRoundTrip()
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (const logic::ConnectionTab &tab : logic::connectionTabs()) {
-            for (const logic::ConnectionField &spec : tab.fields) {
-                QWidget *field = window.findChild<QWidget *>(name(spec.name));
+            for (const logic::ConnectionField &row : tab.fields) {
+                QWidget *field = window.findChild<QWidget *>(name(row.name));
                 if (auto *list = qobject_cast<QComboBox *>(field))
-                    list->setEditText(marker(spec));
+                    list->setEditText(marker(row));
                 else
-                    qobject_cast<QLineEdit *>(field)->setText(marker(spec));
+                    qobject_cast<QLineEdit *>(field)->setText(marker(row));
             }
             window.findChild<QCheckBox *>(name(tab.readOnlyBox))->setChecked(false);
         }
@@ -157,15 +157,15 @@ void ConnectionKindsTest::storedKeysRoundTrip()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     for (const logic::ConnectionTab &tab : logic::connectionTabs()) {
-        for (const logic::ConnectionField &spec : tab.fields) {
+        for (const logic::ConnectionField &row : tab.fields) {
             // Whatever else a row says, a password never reaches the disk.
-            QVERIFY2(!spec.stored || spec.editor != logic::FieldEditor::Password, spec.name);
-            const QString key = name(spec.name) + QStringLiteral(".Text");
-            QCOMPARE(keys.contains(key), spec.stored);
-            QWidget *field = window.findChild<QWidget *>(name(spec.name));
+            QVERIFY2(!row.stored || row.editor != logic::FieldEditor::Password, row.name);
+            const QString key = name(row.name) + QStringLiteral(".Text");
+            QCOMPARE(keys.contains(key), row.stored);
+            QWidget *field = window.findChild<QWidget *>(name(row.name));
             const auto *list = qobject_cast<QComboBox *>(field);
             const QString text = list ? list->currentText() : qobject_cast<QLineEdit *>(field)->text();
-            QCOMPARE(text, spec.stored ? marker(spec) : name(spec.initialText));
+            QCOMPARE(text, row.stored ? marker(row) : name(row.initialText));
         }
         const QString box = name(tab.readOnlyBox);
         QCOMPARE(keys.contains(box + QStringLiteral(".Checked")), tab.readOnlyStored);
