@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
+#include <QTimer>
 
 #include <optional>
 
@@ -109,7 +110,12 @@ void setUpApplication()
     if (auto *widgets = qobject_cast<QApplication *>(QCoreApplication::instance()); widgets && !qobject_cast<QProxyStyle *>(QApplication::style()))
         QApplication::setStyle(new DeferredIconStyle(QApplication::style()));
     initResources();
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.ostrevan.Quillon.svg")));
+    // Handed over on the first turn of the event loop, once the window is mapped: setting it draws
+    // the scalable picture at every size the window manager may ask for, work that delayed the
+    // window's first appearance and that the first frame does not need.
+    QTimer::singleShot(0, qApp, [] {
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.ostrevan.Quillon.svg")));
+    });
     support::installTranslations(*QCoreApplication::instance());
     dal::installWaiter(&workingBox());
 }

@@ -34,6 +34,7 @@ private slots:
     void closeLeavesNothingToSave();
     void ctrlEndInTheGridFetchesEveryRow();
     void escapeStopsTheCtrlEndFetch();
+    void theWindowGetsItsIconAfterShowing();
 
 private:
     void startProgram(const QString &editorText, const QString &activeControl = QStringLiteral("memoSQL"));
@@ -355,6 +356,26 @@ void RealKeysTest::openThenSaveResultWritesTheRows()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     QTRY_COMPARE_WITH_TIMEOUT(saved(), QByteArray("v\t\r\n1\t\r\n2\t\r\n"), 15000);
+}
+
+void RealKeysTest::theWindowGetsItsIconAfterShowing()
+{
+    // The icon is handed to the window manager once the window is up, not before: the title bar,
+    // the task bar and the window switcher still show it, read from the window's own property.
+    QString window;
+    startProgram(QString(), QStringLiteral("memoSQL"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(waitForWindow(windowTitle, 10000, &window));
+    const auto iconProperty = [this, &window] {
+        QProcess xprop;
+        xprop.setProcessEnvironment(m_environment);
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON")});
+        xprop.waitForFinished(10000);
+        return QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    };
+    // xprop lists each picture of the property as "Icon (W x H):"; a missing property reads "not found".
+    QTRY_VERIFY2_WITH_TIMEOUT(iconProperty().contains(QStringLiteral("Icon (")), qPrintable(iconProperty()), 10000);
 }
 
 void RealKeysTest::closeLeavesNothingToSave()
