@@ -5,8 +5,10 @@
 #include "ui/formquillon.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -29,12 +31,15 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     ui::setUpApplication();
 
-    // The window comes first, so it is the main window; nothing it does while being made may rely
-    // on the image module, which exists by the time the window is shown.
+    // The window comes first, so it is the main window; nothing it does while being made or shown
+    // may rely on the image module. The module draws its pictures, which needs the picture plug-in
+    // and a bold font, so it is made on the first turn of the event loop, after the window is up and
+    // before any input can reach a grid.
     TFormQuillon FormQuillon;
-    TDMImage24 DMImage24;
+    std::optional<TDMImage24> DMImage24;
 
     FormQuillon.show();
+    QTimer::singleShot(0, &FormQuillon, [&DMImage24] { DMImage24.emplace(); });
     app::applyCommandLine(FormQuillon, commandLine);
     return application.exec();
 }

@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include "ui/deferredicon.h"
 #include "ui/imagelists.h"
 #include "ui/workingbox.h"
 
@@ -8,8 +9,6 @@
 #include "support/translation.h"
 
 #include <QApplication>
-#include <QIconEngine>
-#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -20,57 +19,6 @@
 namespace ui {
 
 namespace {
-
-// A style's standard icon, asked of the style only when first drawn or measured.
-class DeferredStandardIcon : public QIconEngine
-{
-public:
-    DeferredStandardIcon(QStyle *style, QStyle::StandardPixmap which, Qt::LayoutDirection direction)
-        : m_style(style), m_which(which), m_direction(direction)
-    {
-    }
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        return icon().pixmap(size, scale, mode, state);
-    }
-    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().actualSize(size, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().availableSizes(mode, state);
-    }
-    bool isNull() override { return icon().isNull(); }
-    QString key() const override { return QStringLiteral("DeferredStandardIcon"); }
-    QIconEngine *clone() const override { return new DeferredStandardIcon(*this); }
-
-private:
-    QIcon &icon()
-    {
-        if (!m_icon) {
-            // The picture points the way the text runs; nothing else of the widget's state matters.
-            QStyleOption option;
-            option.direction = m_direction;
-            m_icon = (m_style ? m_style.data() : QApplication::style())->standardIcon(m_which, &option);
-        }
-        return *m_icon;
-    }
-
-    QPointer<QStyle> m_style;
-    QStyle::StandardPixmap m_which;
-    Qt::LayoutDirection m_direction;
-    std::optional<QIcon> m_icon;
-};
 
 // The desktop's style, except that a tool bar's overflow button gets its picture when it is first
 // shown: the picture is a PNG file, and reading the first PNG loads and asks every image format
@@ -85,7 +33,12 @@ public:
         if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton) {
             const Qt::LayoutDirection direction =
                 option ? option->direction : widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();
-            return QIcon(new DeferredStandardIcon(baseStyle(), which, direction));
+            // The picture points the way the text runs; nothing else of the widget's state matters.
+            return deferredIcon([style = QPointer<QStyle>(baseStyle()), which, direction] {
+                QStyleOption styleOption;
+                styleOption.direction = direction;
+                return (style ? style.data() : QApplication::style())->standardIcon(which, &styleOption);
+            });
         }
         return QProxyStyle::standardIcon(which, option, widget);
     }

@@ -1,5 +1,7 @@
 #include "ui/imagelists.h"
 
+#include "ui/deferredicon.h"
+
 #include <array>
 
 // Q_INIT_RESOURCE must be used outside any namespace. The resources live in a static library, whose
@@ -27,7 +29,7 @@ QIcon iconAt(const QString &path)
     if (path.isEmpty())
         return QIcon();
     initResources();
-    return QIcon(path);
+    return deferredIcon([path] { return QIcon(path); });
 }
 
 } // namespace
