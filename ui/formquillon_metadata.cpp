@@ -13,6 +13,7 @@
 #include "dal/dberror.h"
 #include "dal/metainfoquery.h"
 #include "dal/query.h"
+#include "dal/tablecountwalk.h"
 
 #include "support/antistresscpu.h"
 #include "support/debugtrace.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr qint64 ThrottleIntervalMs = 600;
 constexpr qint64 ThrottlePauseMs = 12;
 constexpr int FieldsColumnWidthCap = 90;
-
-// Catalogue schemas of PostgreSQL: their tables are the server's, not the user's.
-bool isSystemSchema(const QString &schema)
-{
-    return schema == QLatin1String("pg_catalog") || schema == QLatin1String("information_schema");
-}
 
 // Puts TastiAbilitati back however the walk ends, so an error cannot leave Close, Save result and
 // Copy disabled for good.
@@ -77,61 +72,33 @@ void TFormQuillon::actMetaInfoCountExecute()
         return;
 
     AddToLog(QCoreApplication::translate("Quillon", "Tabelle con almeno un record:"));
-    try {
+    // Moving through the table list failing is the application's own error report, in its box.
+    ui::reportingFailures([this](const QString &message) { m_prompts->reportError(message); }, [this] {
         KeysDisabled keysDisabled(TastiAbilitati);
         support::TAntiStressCpu &throttle = *support::TAntiStressCpu::GetInstance(ThrottleIntervalMs);
-        const int schemaColumn = MetaInfoQuery->fieldIndex(QStringLiteral("SCHEMA_NAME"));
-        const int tableColumn = MetaInfoQuery->fieldIndex(QStringLiteral("TABLE_NAME"));
-        if (schemaColumn < 0 || tableColumn < 0)
-            throw dal::DbError(dal::DbError::Kind::Usage,
-                               QCoreApplication::translate("Quillon", "L'elenco delle tabelle non ha le colonne SCHEMA_NAME e TABLE_NAME."));
         ui::ProgressBox progress(QCoreApplication::translate("Quillon", "Tabelle contate: %1"), this);
         // Repainting the log and the grid for every table cost far more than counting it: they
         // catch up each time the box looks at the screen, every log line kept in order.
         progress.setRepaintGate([this](bool open) { holdLogAndGridRepaints(!open); });
-        qsizetype counted = 0;
-        MetaInfoQuery->first();
-        while (!MetaInfoQuery->eof()) {
-            if (!progress.advance(counted))
-                break;
-            qry->close();
-            if (!isSystemSchema(MetaInfoQuery->fieldText(schemaColumn))) {
-                const QString tableName = MetaInfoQuery->fieldText(tableColumn);
-                try {
-                    qry->setSql({QStringLiteral("SELECT COUNT(*) FROM ") + ADConnection1->quoteIdentifier(tableName)});
-                    qry->open();
-                    const QString countText = qry->fieldText(0);
-                    bool isNumber = false;
-                    const qint64 count = countText.toLongLong(&isNumber);
-                    if (!isNumber)
-                        throw dal::DbError(dal::DbError::Kind::Statement,
-                                           QCoreApplication::translate("Quillon", "Conteggio non numerico: \"%1\"").arg(countText));
-                    if (count > 0)
-                        AddToLog(logic::countLogLine(tableName, countText));
-                    support::DebugTrace(logic::countTraceLine(tableName, countText));
-                    qry->close();
-                    ++counted;
-                    throttle.Sleep(ThrottlePauseMs);
-                } catch (const dal::DbError &error) {
-                    support::DebugTrace(error.message());
-                    // A table that cannot be counted is skipped quietly, but a link that is gone
-                    // (and would not come back) fails every table after it: the user hears of it
-                    // once, instead of a walk that ends as if the tables were all empty.
-                    if (error.kind() == dal::DbError::Kind::Connection) {
-                        AddToLog(error.message());
-                        break;
-                    }
-                }
-            }
-            MetaInfoQuery->next();
-        }
+        const dal::TableCountSteps steps{
+            [&progress](qsizetype counted) { return progress.advance(counted); },
+            [this](const QString &table, const QString &countText, qint64 count) {
+                if (count > 0)
+                    AddToLog(logic::countLogLine(table, countText));
+                support::DebugTrace(logic::countTraceLine(table, countText));
+            },
+            // A table that cannot be counted is skipped quietly.
+            [](const dal::DbError &error) { support::DebugTrace(error.message()); },
+            [&throttle] { throttle.Sleep(ThrottlePauseMs); },
+        };
+        const dal::TableCountResult result = dal::countEveryTable(*MetaInfoQuery, *qry, steps);
+        // A link that is gone is told once, instead of a walk that ends as if the tables were empty.
+        if (result.lostConnection)
+            AddToLog(*result.lostConnection);
         // The lines above are what was counted; the last one says the walk did not reach the end.
         if (progress.cancelled())
-            AddToLog(QCoreApplication::translate("Quillon", "Conteggio annullato dopo %1 tabelle.").arg(counted));
-    } catch (const dal::DbError &error) {
-        // Moving through the table list failed: the application's own error report.
-        m_prompts->reportError(error.message());
-    }
+            AddToLog(QCoreApplication::translate("Quillon", "Conteggio annullato dopo %1 tabelle.").arg(result.counted));
+    });
 }
 
 void TFormQuillon::actMetaInfoFieldsExecute()

@@ -2,6 +2,7 @@
 #include "dal/connection.h"
 #include "dal/metainfoquery.h"
 #include "dal/query.h"
+#include "dal/tablecountwalk.h"
 #include "tests/testlib/dbverify.h"
 
 #include <QDateTime>
@@ -615,6 +616,50 @@ private slots:
         DB_VERIFY_FAILS(meta.deleteRow(0), DbError::Kind::Usage);
         meta.updateOptions().readOnly = true;
         DB_VERIFY_FAILS(meta.deleteRow(0), DbError::Kind::ReadOnly);
+    }
+
+    void countEveryTableCountsWhatItCanAndStopsWhenAsked()
+    {
+        connect();
+        for (const char *sql : {"CREATE TABLE \"a\"\"b\" (x INTEGER)", "INSERT INTO \"a\"\"b\" VALUES (1), (2)",
+                                "CREATE TABLE gone (x INTEGER)", "CREATE TABLE vuota (x INTEGER)",
+                                "CREATE TABLE zeta (x INTEGER)", "INSERT INTO zeta VALUES (7)"})
+            QCOMPARE(exec(QString::fromLatin1(sql)), QString());
+        MetaInfoQuery tables;
+        tables.setConnection(m_connection.get());
+        tables.setKind(MetaInfoQuery::Kind::TableList);
+        DB_VERIFY(tables.open());
+        Query counter;
+        counter.setConnection(m_connection.get());
+
+        QStringList lines;
+        qsizetype stopAt = -1;
+        int pauses = 0;
+        const TableCountSteps steps{
+            [&stopAt](qsizetype counted) { return counted != stopAt; },
+            [&lines, this](const QString &table, const QString &countText, qint64 count) {
+                lines << QStringLiteral("%1=%2/%3").arg(table, countText).arg(count);
+                // Another user drops the next table while the walk is under way.
+                if (table == QLatin1String("a\"b") && scalar("SELECT count(*) FROM sqlite_master WHERE name = 'gone'") == "1")
+                    exec(QStringLiteral("DROP TABLE gone"));
+            },
+            [&lines](const DbError &error) { lines << QStringLiteral("skipped:%1").arg(int(error.kind())); },
+            [&pauses] { ++pauses; },
+        };
+        TableCountResult result;
+        DB_VERIFY(result = countEveryTable(tables, counter, steps));
+        QCOMPARE(lines, QStringList({"a\"b=2/2", QStringLiteral("skipped:%1").arg(int(DbError::Kind::Statement)), "vuota=0/0",
+                                     "zeta=1/1"}));
+        QCOMPARE(result.counted, 3);
+        QCOMPARE(pauses, 3);
+        QVERIFY(!result.lostConnection);
+
+        // Asked to stop after two tables counted: the one skipped does not count, the last is never read.
+        lines.clear();
+        stopAt = 2;
+        DB_VERIFY(result = countEveryTable(tables, counter, steps));
+        QCOMPARE(result.counted, 2);
+        QCOMPARE(lines, QStringList({"a\"b=2/2", QStringLiteral("skipped:%1").arg(int(DbError::Kind::Statement)), "vuota=0/0"}));
     }
 
     void aCancelStopsOnlyTheStatementItWasMeantFor()
