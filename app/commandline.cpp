@@ -101,17 +101,7 @@ void applyCommandLine(TFormQuillon &window, const CommandLine &line)
         window.AddToLog(check.problem);
         return;
     }
-    switch (check.kind) {
-    case DatabaseFileKind::SQLite:
-        window.prepareFileConnection(TFormQuillon::FileConnection::SQLite, check.absolutePath);
-        break;
-    case DatabaseFileKind::Access:
-        window.prepareFileConnection(TFormQuillon::FileConnection::MSAccess, check.absolutePath);
-        break;
-    case DatabaseFileKind::Firebird:
-        window.prepareFileConnection(TFormQuillon::FileConnection::Interbase, check.absolutePath);
-        break;
-    }
+    window.prepareFileConnection(check.kind, check.absolutePath);
 }
 
 } // namespace app

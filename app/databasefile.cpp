@@ -79,11 +79,11 @@ DatabaseFileCheck checkDatabaseFile(const QString &path)
     check.absolutePath = shown;
     check.recognised = true;
     if (isSQLiteHeader(head) || (head.isEmpty() && file.size() == 0 && hasSQLiteName(info)))
-        check.kind = DatabaseFileKind::SQLite;
+        check.kind = logic::ConnectionKind::SQLite;
     else if (isAccessHeader(head))
-        check.kind = DatabaseFileKind::Access;
+        check.kind = logic::ConnectionKind::MSAccess;
     else if (isFirebirdHeader(head))
-        check.kind = DatabaseFileKind::Firebird;
+        check.kind = logic::ConnectionKind::Interbase;
     else
         return refused(QT_TRANSLATE_NOOP("Quillon", "Il file \"%1\" indicato sulla riga di comando non è un database SQLite, Access o Firebird."), shown);
     return check;

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "logic/connectionprofile.h"
+
 #include <QString>
 
 namespace app {
-
-enum class DatabaseFileKind { SQLite, Access, Firebird };
 
 // What a file named on the command line turned out to be: a kind the window can open, or the one
 // log line that says why not.
 struct DatabaseFileCheck
 {
     bool recognised = false;
-    DatabaseFileKind kind = DatabaseFileKind::SQLite;
+    logic::ConnectionKind kind = logic::ConnectionKind::SQLite;  // one of the kinds kept in a file
     QString absolutePath;
     QString problem;  // the log line when not recognised, already in the user's language
 };

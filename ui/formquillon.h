@@ -96,11 +96,10 @@ public:
 
     void TabSheetODBCShow();
 
-    // The database files the window opens from outside (the command line, a file manager).
-    enum class FileConnection { SQLite, MSAccess, Interbase };
-    // Selects the kind's tab with path in its file name field and the focus on its Connect button;
-    // call after the window is shown, as showing restores the stored tab and fields.
-    void prepareFileConnection(FileConnection kind, const QString &path);
+    // For a database file opened from outside (the command line, a file manager): selects the tab
+    // of its kind, one with a file name field, with path in that field and the focus on its Connect
+    // button; call after the window is shown, as showing restores the stored tab and fields.
+    void prepareFileConnection(logic::ConnectionKind kind, const QString &path);
 
     // What the stored window state is kept under.
     static constexpr const char *settingsOrganization = "Ostrevan";

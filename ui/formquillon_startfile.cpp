@@ -6,21 +6,12 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-void TFormQuillon::prepareFileConnection(FileConnection kind, const QString &path)
+void TFormQuillon::prepareFileConnection(logic::ConnectionKind kind, const QString &path)
 {
-    const logic::ConnectionKind connection = [kind] {
-        switch (kind) {
-        case FileConnection::MSAccess:
-            return logic::ConnectionKind::MSAccess;
-        case FileConnection::Interbase:
-            return logic::ConnectionKind::Interbase;
-        case FileConnection::SQLite:
-            break;
-        }
-        return logic::ConnectionKind::SQLite;
-    }();
-    const ConnectionTabWidgets &tab = connectionTabWidgets(connection);
-    QLineEdit *field = fileNameField(connection);
+    const ConnectionTabWidgets &tab = connectionTabWidgets(kind);
+    QLineEdit *field = fileNameField(kind);
+    if (!field)
+        return;
     PageControl1->setCurrentWidget(tab.page);
     field->setText(path);
     field->setCursorPosition(path.size());
