@@ -1,66 +1,12 @@
 #include "ui/progressbox.h"
 
 #include "ui/workingbox.h"
+#include "ui/workingdialog.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace ui {
-
-namespace {
-
-// The Working box's look and names, with a line for the count; Escape and the title bar's close
-// button mean Cancel.
-class ProgressDialog : public QDialog
-{
-public:
-    ProgressDialog(QWidget *parent, std::function<void()> onCancel)
-        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-        , m_onCancel(std::move(onCancel))
-    {
-        setObjectName(WorkingBox::boxName());
-        setWindowTitle(WorkingBox::caption());
-        setWindowModality(Qt::ApplicationModal);
-        auto *layout = new QVBoxLayout(this);
-        auto *prompt = new QLabel(WorkingBox::prompt(), this);
-        prompt->setObjectName(QStringLiteral("lblPrompt"));
-        layout->addWidget(prompt);
-        label = new QLabel(this);
-        label->setObjectName(ProgressBox::progressLabelName());
-        layout->addWidget(label);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-        m_cancel->setObjectName(WorkingBox::cancelButtonName());
-        m_cancel->setAutoDefault(false);
-        buttons->addWidget(m_cancel);
-        buttons->addStretch();
-        layout->addLayout(buttons);
-        QObject::connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
-    }
-
-    void reject() override { cancel(); }
-
-    QLabel *label = nullptr;
-
-private:
-    void cancel()
-    {
-        if (!m_cancel->isEnabled())
-            return;
-        m_cancel->setEnabled(false);
-        m_onCancel();
-    }
-
-    std::function<void()> m_onCancel;
-    QPushButton *m_cancel = nullptr;
-};
-
-} // namespace
 
 ProgressBox::ProgressBox(QString progressFormat, QWidget *parent)
     : m_format(std::move(progressFormat)), m_parent(parent)
@@ -111,9 +57,9 @@ void ProgressBox::tick(qint64 done, qint64 now)
 void ProgressBox::showBox()
 {
     QWidget *parent = m_parent ? m_parent->window() : QApplication::activeWindow();
-    auto *box = new ProgressDialog(parent, [this] { m_cancelled = true; });
+    auto *box = new WorkingDialog(parent, {.cancelOffered = true, .progressLine = true}, [this] { m_cancelled = true; });
     m_box = box;
-    m_label = box->label;
+    m_label = box->progressLabel();
     box->show();
 }
 
