@@ -43,6 +43,10 @@ private:
     qint64 rowIdOfValue(int value);
     QString xdotool(const QStringList &arguments, int timeoutMs = 20000);
     void press(const QString &keys);
+    // F5, then F10 until the save dialog shows; its window, focused, or empty when it never showed.
+    QString openThenShowTheSaveDialog();
+    // Types text over the grid's current cell and posts it with Enter.
+    void replaceTheCurrentCell(const QString &text);
     bool waitForWindow(const QString &title, int timeoutMs, QString *id);
     int rowsWithValue(int value);
     QString programOutput();
@@ -334,11 +338,8 @@ void RealKeysTest::keysRunTheirCommands()
     QTRY_COMPARE_WITH_TIMEOUT(rowsWithValue(insertedValue), 1, 15000);
 }
 
-void RealKeysTest::openThenSaveResultWritesTheRows()
+QString RealKeysTest::openThenShowTheSaveDialog()
 {
-    startProgram(QStringLiteral("select v from keys_t order by v"));
-    if (QTest::currentTestFailed())
-        return;
     press(QStringLiteral("F5"));
     // Save result comes on only once Open has finished and the window went idle; until then F10 is
     // a disabled action's key and does nothing, so it is pressed again until the dialog shows.
@@ -347,8 +348,17 @@ void RealKeysTest::openThenSaveResultWritesTheRows()
         press(QStringLiteral("F10"));
         waitForWindow(saveDialogTitle, 1000, &dialog);
     }
-    QVERIFY2(!dialog.isEmpty(), "F10 opened no save dialog");
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+    if (!dialog.isEmpty())
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+    return dialog;
+}
+
+void RealKeysTest::openThenSaveResultWritesTheRows()
+{
+    startProgram(QStringLiteral("select v from keys_t order by v"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!openThenShowTheSaveDialog().isEmpty(), "F10 opened no save dialog");
     // The dialog proposes the stored file name; Enter accepts it.
     press(QStringLiteral("Return"));
     const auto saved = [this] {
@@ -383,15 +393,9 @@ void RealKeysTest::closeLeavesNothingToSave()
     startProgram(QStringLiteral("select v from keys_t order by v"));
     if (QTest::currentTestFailed())
         return;
-    press(QStringLiteral("F5"));
     // The dialog showing proves Open done and the result actions enabled; it is cancelled.
-    QString dialog;
-    for (int attempt = 0; attempt < 20 && dialog.isEmpty(); ++attempt) {
-        press(QStringLiteral("F10"));
-        waitForWindow(saveDialogTitle, 1000, &dialog);
-    }
+    QString dialog = openThenShowTheSaveDialog();
     QVERIFY2(!dialog.isEmpty(), "F10 opened no save dialog");
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
     press(QStringLiteral("Escape"));
     QString gone;
     QTRY_VERIFY_WITH_TIMEOUT(!waitForWindow(saveDialogTitle, 0, &gone), 10000);
@@ -452,6 +456,13 @@ bool RealKeysTest::openManyRowsThenPressCtrlEnd(QString *box)
     return waitForWindow(workingBoxTitle, 10000, box);
 }
 
+void RealKeysTest::replaceTheCurrentCell(const QString &text)
+{
+    press(QStringLiteral("ctrl+a"));
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), text});
+    press(QStringLiteral("Return"));
+}
+
 void RealKeysTest::ctrlEndInTheGridFetchesEveryRow()
 {
     const qint64 rows = fillManyRows(5000000);
@@ -464,9 +475,7 @@ void RealKeysTest::ctrlEndInTheGridFetchesEveryRow()
     QString gone;
     QTRY_VERIFY_WITH_TIMEOUT(!waitForWindow(workingBoxTitle, 0, &gone), 120000);
     // The cell the key moved to is the one an edit reaches: the last row of the whole result.
-    press(QStringLiteral("ctrl+a"));
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("-7")});
-    press(QStringLiteral("Return"));
+    replaceTheCurrentCell(QStringLiteral("-7"));
     QTRY_COMPARE_WITH_TIMEOUT(rowIdOfValue(-7), rows, 15000);
 }
 
@@ -488,9 +497,7 @@ void RealKeysTest::escapeStopsTheCtrlEndFetch()
     QString window;
     QVERIFY(waitForWindow(windowTitle, 5000, &window));
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    press(QStringLiteral("ctrl+a"));
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("-8")});
-    press(QStringLiteral("Return"));
+    replaceTheCurrentCell(QStringLiteral("-8"));
     QTRY_VERIFY_WITH_TIMEOUT(rowIdOfValue(-8) > 0, 15000);
     QVERIFY2(rowIdOfValue(-8) < rows, qPrintable(QStringLiteral("row %1 of %2 was edited").arg(rowIdOfValue(-8)).arg(rows)));
 }
