@@ -4,7 +4,7 @@
 #include "ui/application.h"
 #include "ui/bottomalignedlayout.h"
 #include "ui/dialogprompts.h"
-#include "ui/gridlook.h"
+#include "ui/resultgrid/resultgrid.h"
 #include "ui/themecolours.h"
 #include "ui/imagelists.h"
 #include "logic/logline.h"
@@ -15,12 +15,10 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,7 +86,7 @@ TFormQuillon::TFormQuillon(ui::UserPrompts *prompts, QWidget *parent)
 
 TFormQuillon::~TFormQuillon()
 {
-    tearDownGridEditing();
+    DBGrid->detach();
     // A window that was never shown never restored its state, so it must not overwrite it.
     if (m_restored && !m_saved)
         saveState();
@@ -98,11 +96,13 @@ void TFormQuillon::setPrompts(ui::UserPrompts *prompts)
 {
     if (prompts) {
         m_prompts = prompts;
-        return;
+    } else {
+        if (!m_ownPrompts)
+            m_ownPrompts = std::make_unique<ui::DialogPrompts>(this);
+        m_prompts = m_ownPrompts.get();
     }
-    if (!m_ownPrompts)
-        m_ownPrompts = std::make_unique<ui::DialogPrompts>(this);
-    m_prompts = m_ownPrompts.get();
+    if (DBGrid)
+        DBGrid->setPrompts(m_prompts);
 }
 
 void TFormQuillon::setClock(std::function<QDateTime()> clock)
@@ -238,16 +238,7 @@ QWidget *TFormQuillon::createLowerPanel()
     pnlGrigliaeLog->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlGrigliaeLog->setLineWidth(1);
 
-    DBGrid = new QTableView(pnlGrigliaeLog);
-    DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setAccessibleName(QCoreApplication::translate("Quillon", "Griglia del risultato"));
-    DBGrid->setFrameShape(QFrame::NoFrame);
-    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid->setShowGrid(true);
-    DBGrid->horizontalHeader()->setSectionsClickable(true);
-    DBGrid->horizontalHeader()->setHighlightSections(true);
-    DBGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    ui::setUpGridLook(DBGrid);
+    DBGrid = new ui::ResultGrid(pnlGrigliaeLog);
 
     Splitter2 = new ui::SplitterBar(pnlGrigliaeLog);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
@@ -348,11 +339,6 @@ void TFormQuillon::holdLogAndGridRepaints(bool hold)
         MemoLog->appendPlainText(m_heldLogLines.join(QLatin1Char('\n')));
         m_heldLogLines.clear();
     }
-    // While nothing repaints, the grid's current row still follows the walk but the grid does not
-    // scroll after it: each scroll asks the X server where the pointer is, a round trip per row
-    // that cost more than counting a table. It catches up with one scroll when the hold ends.
-    DBGrid->setAutoScroll(!hold);
-    if (!hold && DBGrid->currentIndex().isValid())
-        DBGrid->scrollTo(DBGrid->currentIndex());
+    DBGrid->holdScrolling(hold);
     pnlGrigliaeLog->setUpdatesEnabled(!hold);
 }

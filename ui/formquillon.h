@@ -22,7 +22,6 @@ class QModelIndex;
 class QPlainTextEdit;
 class QSettings;
 class QTabWidget;
-class QTableView;
 class QToolBar;
 class QToolButton;
 class QsciScintilla;
@@ -43,8 +42,7 @@ struct ConnectionTab;
 
 namespace ui {
 class DataSource;
-class GridCellDelegate;
-class ResultGridModel;
+class ResultGrid;
 class SplitterBar;
 class UserPrompts;
 } // namespace ui
@@ -115,8 +113,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    // Follows the desktop when it changes between light and dark.
-    void changeEvent(QEvent *event) override;
 
 private:
     // One connection tab as built from its row of logic::connectionTabs().
@@ -204,7 +200,7 @@ private:
     ui::SplitterBar *Splitter1 = nullptr;
     QWidget *pnlSotto = nullptr;
     QFrame *pnlGrigliaeLog = nullptr;
-    QTableView *DBGrid = nullptr;
+    ui::ResultGrid *DBGrid = nullptr;
     ui::SplitterBar *Splitter2 = nullptr;
     QPlainTextEdit *MemoLog = nullptr;
     QToolBar *ToolBar1 = nullptr;
@@ -230,7 +226,6 @@ private:
     dal::Query *qry = nullptr;
     dal::MetaInfoQuery *MetaInfoQuery = nullptr;
     ui::DataSource *DataSource = nullptr;
-    ui::ResultGridModel *m_gridModel = nullptr;
 
     SaveDialogSettings SaveDialog1;
     // Gate for Close, Save result and Copy: false until the first show and while Count runs.
@@ -245,51 +240,15 @@ private:
     std::unique_ptr<ui::UserPrompts> m_ownPrompts;
     std::function<QDateTime()> m_clock;
 
-    // Metadata and export: the grid's widths after Tables, and the grid following the current row of
-    // the data set it shows while a handler walks it.
+    // What the handlers ask of the grid: its widths after a new result, its current row following
+    // a walk over a data set, and the pending edit settled before a command closes or replaces
+    // the result (false when the command must not go on).
     void AdjustGridColumnWidths();
     void followCurrentRowInGrid();
-    void showCurrentRowInGrid();
-
-    // Statements: the pre-run check, the grid's widths and its keys.
-    bool CheckStatementBeforeRun(logic::RunCommand command, const QStringList &lines);
-    void setUpResultGrid();
-    bool resultGridKey(QKeyEvent *event);
-
-    // Grid editing: the row buffer lives in the model; these decide when it is posted or dropped
-    // (row change, Enter, focus leaving the grid, a command that replaces the result, closing).
-    void setUpGridEditing();
-    // The children outlive this class's part of the window while it is destroyed; their signals
-    // must not reach handlers whose members are already gone.
-    void tearDownGridEditing();
-    void applyGridReadOnly(bool readOnly);
-    bool gridEditKey(QKeyEvent *event, bool inEditor);
-    void showGridEditRefusal();
-    void keepGridOnRow(int row);
-    void reselectGridCurrent();
-    // Posts the pending row, if any (an untouched new row is dropped instead); the database's
-    // refusal, already logged, and the row it concerns when the post failed.
-    std::optional<QString> postPendingGridRow(int &row);
-    // Posts the buffered row; a failure is logged, shown, and leaves the grid on the row. True when
-    // nothing is left pending.
-    bool postGridEdit();
-    // Before a command that closes or replaces the result: post, or let the user drop the edit.
-    // False when the command must not go on.
     bool settleGridEdit();
-    void cancelGridEdit();
-    void reopenGridEditor();
-    // column -1 keeps the current column.
-    void insertGridRow(int column = -1);
-    bool gridTabKey(bool forward, bool inEditor);
-    void deleteGridRow();
-    void setGridCellNull();
-    void gridRowChanged(const QModelIndex &current, const QModelIndex &previous);
-    void gridFocusChanged(QWidget *old, QWidget *now);
 
-    ui::GridCellDelegate *m_gridDelegate = nullptr;
-    QMetaObject::Connection m_gridFocusConnection;
-    bool m_movingGridBack = false;
-    QString m_gridRefusalShown;
+    // Statements: the pre-run check.
+    bool CheckStatementBeforeRun(logic::RunCommand command, const QStringList &lines);
 
     bool m_shownOnce = false;
     bool m_restored = false;

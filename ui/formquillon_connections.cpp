@@ -23,7 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
-#include <QTableView>
+#include "ui/resultgrid/resultgrid.h"
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -272,13 +272,12 @@ void TFormQuillon::setUpConnection()
 
 void TFormQuillon::setGridReadOnly(bool readOnly)
 {
-    DBGrid->setProperty("readOnly", readOnly);
-    applyGridReadOnly(readOnly);
+    DBGrid->setReadOnly(readOnly);
 }
 
 bool TFormQuillon::gridReadOnly() const
 {
-    return DBGrid->property("readOnly").toBool();
+    return DBGrid->isReadOnly();
 }
 
 void TFormQuillon::actConnectDBExecute()

@@ -4,6 +4,7 @@
 #include "ui/datasetrowsource.h"
 #include "ui/datasource.h"
 #include "ui/progressbox.h"
+#include "ui/resultgrid/resultgrid.h"
 #include "logic/tsvexport.h"
 #include "ui/userprompts.h"
 
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QTableView>
 
 namespace {
 

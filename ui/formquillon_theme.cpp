@@ -1,13 +1,11 @@
 #include "ui/formquillon.h"
 
-#include "ui/gridlook.h"
+#include "ui/resultgrid/resultgrid.h"
 #include "ui/themecolours.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
-#include <QEvent>
-#include <QTableView>
 
 namespace {
 
@@ -30,18 +28,4 @@ void TFormQuillon::applyDesktopColours()
     if (DBGrid)
         DBGrid->viewport()->update();
     applyingColours = false;
-}
-
-void TFormQuillon::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::ApplicationFontChange:
-    case QEvent::FontChange:
-        if (DBGrid)
-            ui::fitGridRowsToFont(DBGrid);
-        break;
-    default:
-        break;
-    }
 }

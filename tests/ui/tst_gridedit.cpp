@@ -4,7 +4,7 @@
 #include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
 #include "ui/formquillon.h"
-#include "ui/gridcelldelegate.h"
+#include "ui/resultgrid/gridcelldelegate.h"
 
 #include "dal/connection.h"
 #include "dal/query.h"

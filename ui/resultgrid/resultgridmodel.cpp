@@ -1,4 +1,4 @@
-#include "ui/resultgridmodel.h"
+#include "ui/resultgrid/resultgridmodel.h"
 
 #include "ui/datasource.h"
 #include "ui/themecolours.h"
