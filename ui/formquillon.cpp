@@ -7,6 +7,7 @@
 #include "ui/resultgrid/resultgrid.h"
 #include "ui/themecolours.h"
 #include "ui/imagelists.h"
+#include "logic/actionstates.h"
 #include "logic/logline.h"
 
 #include <QCoreApplication>
@@ -119,42 +120,41 @@ void TFormQuillon::createActions()
         const char *hint;
         int image;
         QKeyCombination shortcut;
-        bool enabledAtStart;
         QAction *TFormQuillon::*member;
         void (TFormQuillon::*handler)();
     };
     // The order of the action list. Comment's shortcut is set by FormCreate.
     static const ActionRow rows[] = {
-        {"actOpenSQL", "Open", QT_TRANSLATE_NOOP("Quillon", "Apre l'istruzione SQL"), 0, Qt::Key_F5, true,
+        {"actOpenSQL", "Open", QT_TRANSLATE_NOOP("Quillon", "Apre l'istruzione SQL"), 0, Qt::Key_F5,
          &TFormQuillon::actOpenSQL, &TFormQuillon::actOpenSQLExecute},
-        {"actExecSQL", "Exec", QT_TRANSLATE_NOOP("Quillon", "Esegue l'istruzione SQL"), 2, Qt::Key_F7, true,
+        {"actExecSQL", "Exec", QT_TRANSLATE_NOOP("Quillon", "Esegue l'istruzione SQL"), 2, Qt::Key_F7,
          &TFormQuillon::actExecSQL, &TFormQuillon::actExecSQLExecute},
-        {"actCloseSQL", "Close", QT_TRANSLATE_NOOP("Quillon", "Chiude la tabella mostrata"), 1, Qt::Key_F9, false,
+        {"actCloseSQL", "Close", QT_TRANSLATE_NOOP("Quillon", "Chiude la tabella mostrata"), 1, Qt::Key_F9,
          &TFormQuillon::actCloseSQL, &TFormQuillon::actCloseSQLExecute},
         {"actSaveResult", "Save result", QT_TRANSLATE_NOOP("Quillon", "Salva il risultato in un file di testo separato da TAB"), 5,
-         Qt::Key_F10, false, &TFormQuillon::actSaveResult, &TFormQuillon::actSaveResultExecute},
-        {"actClearEdit", "Clear edit", QT_TRANSLATE_NOOP("Quillon", "Svuota la casella con le istruzioni SQL"), 3, {}, true,
+         Qt::Key_F10, &TFormQuillon::actSaveResult, &TFormQuillon::actSaveResultExecute},
+        {"actClearEdit", "Clear edit", QT_TRANSLATE_NOOP("Quillon", "Svuota la casella con le istruzioni SQL"), 3, {},
          &TFormQuillon::actClearEdit, &TFormQuillon::actClearEditExecute},
         {"actTrimFirstChar", "Trim first",
-         QT_TRANSLATE_NOOP("Quillon", "Elimina il primo carattere di ogni riga delle istruzioni SQL"), 4, {}, true,
+         QT_TRANSLATE_NOOP("Quillon", "Elimina il primo carattere di ogni riga delle istruzioni SQL"), 4, {},
          &TFormQuillon::actTrimFirstChar, &TFormQuillon::actTrimFirstCharExecute},
-        {"actClose", "E&xit", QT_TRANSLATE_NOOP("Quillon", "Chiude il programma"), 10, {}, true, &TFormQuillon::actClose,
+        {"actClose", "E&xit", QT_TRANSLATE_NOOP("Quillon", "Chiude il programma"), 10, {}, &TFormQuillon::actClose,
          &TFormQuillon::actCloseExecute},
-        {"actDisconnectDB", "Disconnect", nullptr, 12, {}, false, &TFormQuillon::actDisconnectDB,
+        {"actDisconnectDB", "Disconnect", nullptr, 12, {}, &TFormQuillon::actDisconnectDB,
          &TFormQuillon::actDisconnectDBExecute},
-        {"actConnectDB", "Connect", nullptr, 11, {}, true, &TFormQuillon::actConnectDB,
+        {"actConnectDB", "Connect", nullptr, 11, {}, &TFormQuillon::actConnectDB,
          &TFormQuillon::actConnectDBExecute},
         {"actCopyToClipboard", "Copy",
-         QT_TRANSLATE_NOOP("Quillon", "Copia negli appunti la griglia del risultato (testo separato da TAB)"), 6, {}, false,
+         QT_TRANSLATE_NOOP("Quillon", "Copia negli appunti la griglia del risultato (testo separato da TAB)"), 6, {},
          &TFormQuillon::actCopyToClipboard, &TFormQuillon::actCopyToClipboardExecute},
-        {"actMetaInfoTables", "Tables", QT_TRANSLATE_NOOP("Quillon", "Mostra l'elenco delle tabelle"), 7, {}, false,
+        {"actMetaInfoTables", "Tables", QT_TRANSLATE_NOOP("Quillon", "Mostra l'elenco delle tabelle"), 7, {},
          &TFormQuillon::actMetaInfoTables, &TFormQuillon::actMetaInfoTablesExecute},
         {"actMetaInfoCount", "Count", QT_TRANSLATE_NOOP("Quillon", "Per ogni tabella mostra quanti record sonno contenuti."), 8, {},
-         false, &TFormQuillon::actMetaInfoCount, &TFormQuillon::actMetaInfoCountExecute},
-        {"actMetaInfoFields", "Fields", QT_TRANSLATE_NOOP("Quillon", "Mostra i campi delle tabelle"), 9, {}, false,
+         &TFormQuillon::actMetaInfoCount, &TFormQuillon::actMetaInfoCountExecute},
+        {"actMetaInfoFields", "Fields", QT_TRANSLATE_NOOP("Quillon", "Mostra i campi delle tabelle"), 9, {},
          &TFormQuillon::actMetaInfoFields, &TFormQuillon::actMetaInfoFieldsExecute},
         {"actEditorCommenta", "Comment", QT_TRANSLATE_NOOP("Quillon", "Commenta/Decommenta le righe selezionate (ctrl+/)"), 13, {},
-         true, &TFormQuillon::actEditorCommenta, &TFormQuillon::actEditorCommentaExecute},
+         &TFormQuillon::actEditorCommenta, &TFormQuillon::actEditorCommentaExecute},
     };
 
     for (const ActionRow &row : rows) {
@@ -171,7 +171,6 @@ void TFormQuillon::createActions()
         action->setProperty("imageIndex", row.image);
         if (row.shortcut.key() != Qt::Key_unknown && row.shortcut.toCombined() != 0)
             action->setShortcut(QKeySequence(row.shortcut));
-        action->setEnabled(row.enabledAtStart);
         const char *name = row.name;
         connect(action, &QAction::triggered, this, [name] { qCDebug(ui::lcUi) << "action" << name; });
         connect(action, &QAction::triggered, this, row.handler);
@@ -179,6 +178,22 @@ void TFormQuillon::createActions()
         // Shortcuts work anywhere in the window, whichever widget shows the action.
         addAction(action);
     }
+    updateActionStates();
+}
+
+void TFormQuillon::updateActionStates()
+{
+    const logic::ActionStates states = logic::actionStates(m_actionInputs);
+    for (QAction *action : {actOpenSQL, actExecSQL, actClearEdit, actTrimFirstChar, actClose, actEditorCommenta})
+        action->setEnabled(true);
+    actConnectDB->setEnabled(states.connect);
+    actDisconnectDB->setEnabled(states.disconnect);
+    actMetaInfoTables->setEnabled(states.catalogue);
+    actMetaInfoFields->setEnabled(states.catalogue);
+    actMetaInfoCount->setEnabled(states.catalogue);
+    actCloseSQL->setEnabled(states.closeResult);
+    actSaveResult->setEnabled(states.saveResult);
+    actCopyToClipboard->setEnabled(states.copy);
 }
 
 void TFormQuillon::createLayout()

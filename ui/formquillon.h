@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logic/actionstates.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMainWindow>
@@ -141,6 +143,8 @@ private:
 
     void applyDesktopColours();
     void createActions();
+    // The one place that enables and disables the actions, from m_actionInputs.
+    void updateActionStates();
     void createLayout();
     QWidget *createUpperPanel();
     QWidget *createLowerPanel();
@@ -230,6 +234,7 @@ private:
     SaveDialogSettings SaveDialog1;
     // Gate for Close, Save result and Copy: false until the first show and while Count runs.
     bool TastiAbilitati = false;
+    logic::ActionInputs m_actionInputs;
     // When the last connection attempt began.
     QDateTime tstart;
 

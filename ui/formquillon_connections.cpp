@@ -350,18 +350,12 @@ void TFormQuillon::ADConnection1AfterConnect()
     static const char *const elapsedPrefix = QT_TRANSLATE_NOOP("Quillon", "Tempo impiegato: ");
     AddToLog(QCoreApplication::translate("Quillon", "Connessione aperta.  ")
              + support::TempoImpiegato(QString::fromUtf8(elapsedPrefix), support::toOleDate(tstart)));
-    actDisconnectDB->setEnabled(true);
-    actConnectDB->setEnabled(false);
-    actMetaInfoTables->setEnabled(true);
-    actMetaInfoFields->setEnabled(true);
-    actMetaInfoCount->setEnabled(true);
+    m_actionInputs.connected = true;
+    updateActionStates();
 }
 
 void TFormQuillon::ADConnection1AfterDisconnect()
 {
-    actDisconnectDB->setEnabled(false);
-    actConnectDB->setEnabled(true);
-    actMetaInfoTables->setEnabled(false);
-    actMetaInfoFields->setEnabled(false);
-    actMetaInfoCount->setEnabled(false);
+    m_actionInputs.connected = false;
+    updateActionStates();
 }
