@@ -10,17 +10,14 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QFrame;
 class QHBoxLayout;
 class QLineEdit;
-class QModelIndex;
 class QPlainTextEdit;
 class QSettings;
 class QTabWidget;
