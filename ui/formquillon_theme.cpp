@@ -1,6 +1,5 @@
 #include "ui/formquillon.h"
 
-#include "ui/resultgrid/resultgrid.h"
 #include "ui/themecolours.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -25,7 +24,5 @@ void TFormQuillon::applyDesktopColours()
     setPalette(colours);
     if (memoSQL)
         ui::applyEditorPalette(memoSQL, QApplication::palette(memoSQL));
-    if (DBGrid)
-        DBGrid->viewport()->update();
     applyingColours = false;
 }

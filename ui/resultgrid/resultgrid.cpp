@@ -5,6 +5,7 @@
 #include "ui/resultgrid/gridcelldelegate.h"
 #include "ui/resultgrid/gridlook.h"
 #include "ui/resultgrid/resultgridmodel.h"
+#include "ui/themecolours.h"
 #include "logic/columnwidths.h"
 
 #include "dal/connection.h"
@@ -56,6 +57,8 @@ ResultGrid::ResultGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setHighlightSections(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     setUpGridLook(this);
+    // The NULL marker's colour is taken from the desktop's palette as each cell is painted.
+    onDesktopPaletteChange(this, [this] { viewport()->update(); });
 }
 
 ResultGrid::~ResultGrid()
