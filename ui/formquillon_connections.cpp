@@ -12,6 +12,7 @@
 #include "logic/connectionkinds.h"
 #include "ui/imagelists.h"
 #include "logic/connectionprofile.h"
+#include "ui/resultgrid/resultgrid.h"
 #include "ui/sqleditor.h"
 #include "ui/userprompts.h"
 
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
-#include "ui/resultgrid/resultgrid.h"
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
