@@ -4,9 +4,10 @@
 #include "ui/application.h"
 #include "ui/bottomalignedlayout.h"
 #include "ui/dialogprompts.h"
-#include "ui/gridlook.h"
+#include "ui/resultgrid/resultgrid.h"
 #include "ui/themecolours.h"
 #include "ui/imagelists.h"
+#include "logic/actionstates.h"
 #include "logic/logline.h"
 
 #include <QCoreApplication>
@@ -15,12 +16,10 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,7 +87,7 @@ TFormQuillon::TFormQuillon(ui::UserPrompts *prompts, QWidget *parent)
 
 TFormQuillon::~TFormQuillon()
 {
-    tearDownGridEditing();
+    DBGrid->detach();
     // A window that was never shown never restored its state, so it must not overwrite it.
     if (m_restored && !m_saved)
         saveState();
@@ -98,11 +97,13 @@ void TFormQuillon::setPrompts(ui::UserPrompts *prompts)
 {
     if (prompts) {
         m_prompts = prompts;
-        return;
+    } else {
+        if (!m_ownPrompts)
+            m_ownPrompts = std::make_unique<ui::DialogPrompts>(this);
+        m_prompts = m_ownPrompts.get();
     }
-    if (!m_ownPrompts)
-        m_ownPrompts = std::make_unique<ui::DialogPrompts>(this);
-    m_prompts = m_ownPrompts.get();
+    if (DBGrid)
+        DBGrid->setPrompts(m_prompts);
 }
 
 void TFormQuillon::setClock(std::function<QDateTime()> clock)
@@ -119,42 +120,41 @@ void TFormQuillon::createActions()
         const char *hint;
         int image;
         QKeyCombination shortcut;
-        bool enabledAtStart;
         QAction *TFormQuillon::*member;
         void (TFormQuillon::*handler)();
     };
     // The order of the action list. Comment's shortcut is set by FormCreate.
     static const ActionRow rows[] = {
-        {"actOpenSQL", "Open", QT_TRANSLATE_NOOP("Quillon", "Apre l'istruzione SQL"), 0, Qt::Key_F5, true,
+        {"actOpenSQL", "Open", QT_TRANSLATE_NOOP("Quillon", "Apre l'istruzione SQL"), 0, Qt::Key_F5,
          &TFormQuillon::actOpenSQL, &TFormQuillon::actOpenSQLExecute},
-        {"actExecSQL", "Exec", QT_TRANSLATE_NOOP("Quillon", "Esegue l'istruzione SQL"), 2, Qt::Key_F7, true,
+        {"actExecSQL", "Exec", QT_TRANSLATE_NOOP("Quillon", "Esegue l'istruzione SQL"), 2, Qt::Key_F7,
          &TFormQuillon::actExecSQL, &TFormQuillon::actExecSQLExecute},
-        {"actCloseSQL", "Close", QT_TRANSLATE_NOOP("Quillon", "Chiude la tabella mostrata"), 1, Qt::Key_F9, false,
+        {"actCloseSQL", "Close", QT_TRANSLATE_NOOP("Quillon", "Chiude la tabella mostrata"), 1, Qt::Key_F9,
          &TFormQuillon::actCloseSQL, &TFormQuillon::actCloseSQLExecute},
         {"actSaveResult", "Save result", QT_TRANSLATE_NOOP("Quillon", "Salva il risultato in un file di testo separato da TAB"), 5,
-         Qt::Key_F10, false, &TFormQuillon::actSaveResult, &TFormQuillon::actSaveResultExecute},
-        {"actClearEdit", "Clear edit", QT_TRANSLATE_NOOP("Quillon", "Svuota la casella con le istruzioni SQL"), 3, {}, true,
+         Qt::Key_F10, &TFormQuillon::actSaveResult, &TFormQuillon::actSaveResultExecute},
+        {"actClearEdit", "Clear edit", QT_TRANSLATE_NOOP("Quillon", "Svuota la casella con le istruzioni SQL"), 3, {},
          &TFormQuillon::actClearEdit, &TFormQuillon::actClearEditExecute},
         {"actTrimFirstChar", "Trim first",
-         QT_TRANSLATE_NOOP("Quillon", "Elimina il primo carattere di ogni riga delle istruzioni SQL"), 4, {}, true,
+         QT_TRANSLATE_NOOP("Quillon", "Elimina il primo carattere di ogni riga delle istruzioni SQL"), 4, {},
          &TFormQuillon::actTrimFirstChar, &TFormQuillon::actTrimFirstCharExecute},
-        {"actClose", "E&xit", QT_TRANSLATE_NOOP("Quillon", "Chiude il programma"), 10, {}, true, &TFormQuillon::actClose,
+        {"actClose", "E&xit", QT_TRANSLATE_NOOP("Quillon", "Chiude il programma"), 10, {}, &TFormQuillon::actClose,
          &TFormQuillon::actCloseExecute},
-        {"actDisconnectDB", "Disconnect", nullptr, 12, {}, false, &TFormQuillon::actDisconnectDB,
+        {"actDisconnectDB", "Disconnect", nullptr, 12, {}, &TFormQuillon::actDisconnectDB,
          &TFormQuillon::actDisconnectDBExecute},
-        {"actConnectDB", "Connect", nullptr, 11, {}, true, &TFormQuillon::actConnectDB,
+        {"actConnectDB", "Connect", nullptr, 11, {}, &TFormQuillon::actConnectDB,
          &TFormQuillon::actConnectDBExecute},
         {"actCopyToClipboard", "Copy",
-         QT_TRANSLATE_NOOP("Quillon", "Copia negli appunti la griglia del risultato (testo separato da TAB)"), 6, {}, false,
+         QT_TRANSLATE_NOOP("Quillon", "Copia negli appunti la griglia del risultato (testo separato da TAB)"), 6, {},
          &TFormQuillon::actCopyToClipboard, &TFormQuillon::actCopyToClipboardExecute},
-        {"actMetaInfoTables", "Tables", QT_TRANSLATE_NOOP("Quillon", "Mostra l'elenco delle tabelle"), 7, {}, false,
+        {"actMetaInfoTables", "Tables", QT_TRANSLATE_NOOP("Quillon", "Mostra l'elenco delle tabelle"), 7, {},
          &TFormQuillon::actMetaInfoTables, &TFormQuillon::actMetaInfoTablesExecute},
         {"actMetaInfoCount", "Count", QT_TRANSLATE_NOOP("Quillon", "Per ogni tabella mostra quanti record sonno contenuti."), 8, {},
-         false, &TFormQuillon::actMetaInfoCount, &TFormQuillon::actMetaInfoCountExecute},
-        {"actMetaInfoFields", "Fields", QT_TRANSLATE_NOOP("Quillon", "Mostra i campi delle tabelle"), 9, {}, false,
+         &TFormQuillon::actMetaInfoCount, &TFormQuillon::actMetaInfoCountExecute},
+        {"actMetaInfoFields", "Fields", QT_TRANSLATE_NOOP("Quillon", "Mostra i campi delle tabelle"), 9, {},
          &TFormQuillon::actMetaInfoFields, &TFormQuillon::actMetaInfoFieldsExecute},
         {"actEditorCommenta", "Comment", QT_TRANSLATE_NOOP("Quillon", "Commenta/Decommenta le righe selezionate (ctrl+/)"), 13, {},
-         true, &TFormQuillon::actEditorCommenta, &TFormQuillon::actEditorCommentaExecute},
+         &TFormQuillon::actEditorCommenta, &TFormQuillon::actEditorCommentaExecute},
     };
 
     for (const ActionRow &row : rows) {
@@ -171,7 +171,6 @@ void TFormQuillon::createActions()
         action->setProperty("imageIndex", row.image);
         if (row.shortcut.key() != Qt::Key_unknown && row.shortcut.toCombined() != 0)
             action->setShortcut(QKeySequence(row.shortcut));
-        action->setEnabled(row.enabledAtStart);
         const char *name = row.name;
         connect(action, &QAction::triggered, this, [name] { qCDebug(ui::lcUi) << "action" << name; });
         connect(action, &QAction::triggered, this, row.handler);
@@ -179,6 +178,22 @@ void TFormQuillon::createActions()
         // Shortcuts work anywhere in the window, whichever widget shows the action.
         addAction(action);
     }
+    updateActionStates();
+}
+
+void TFormQuillon::updateActionStates()
+{
+    const logic::ActionStates states = logic::actionStates(m_actionInputs);
+    for (QAction *action : {actOpenSQL, actExecSQL, actClearEdit, actTrimFirstChar, actClose, actEditorCommenta})
+        action->setEnabled(true);
+    actConnectDB->setEnabled(states.connect);
+    actDisconnectDB->setEnabled(states.disconnect);
+    actMetaInfoTables->setEnabled(states.catalogue);
+    actMetaInfoFields->setEnabled(states.catalogue);
+    actMetaInfoCount->setEnabled(states.catalogue);
+    actCloseSQL->setEnabled(states.closeResult);
+    actSaveResult->setEnabled(states.saveResult);
+    actCopyToClipboard->setEnabled(states.copy);
 }
 
 void TFormQuillon::createLayout()
@@ -238,16 +253,7 @@ QWidget *TFormQuillon::createLowerPanel()
     pnlGrigliaeLog->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlGrigliaeLog->setLineWidth(1);
 
-    DBGrid = new QTableView(pnlGrigliaeLog);
-    DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setAccessibleName(QCoreApplication::translate("Quillon", "Griglia del risultato"));
-    DBGrid->setFrameShape(QFrame::NoFrame);
-    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid->setShowGrid(true);
-    DBGrid->horizontalHeader()->setSectionsClickable(true);
-    DBGrid->horizontalHeader()->setHighlightSections(true);
-    DBGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    ui::setUpGridLook(DBGrid);
+    DBGrid = new ui::ResultGrid(pnlGrigliaeLog);
 
     Splitter2 = new ui::SplitterBar(pnlGrigliaeLog);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
@@ -348,11 +354,6 @@ void TFormQuillon::holdLogAndGridRepaints(bool hold)
         MemoLog->appendPlainText(m_heldLogLines.join(QLatin1Char('\n')));
         m_heldLogLines.clear();
     }
-    // While nothing repaints, the grid's current row still follows the walk but the grid does not
-    // scroll after it: each scroll asks the X server where the pointer is, a round trip per row
-    // that cost more than counting a table. It catches up with one scroll when the hold ends.
-    DBGrid->setAutoScroll(!hold);
-    if (!hold && DBGrid->currentIndex().isValid())
-        DBGrid->scrollTo(DBGrid->currentIndex());
+    DBGrid->holdScrolling(hold);
     pnlGrigliaeLog->setUpdatesEnabled(!hold);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logic/actionstates.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMainWindow>
@@ -8,21 +10,17 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QFrame;
 class QHBoxLayout;
 class QLineEdit;
-class QModelIndex;
 class QPlainTextEdit;
 class QSettings;
 class QTabWidget;
-class QTableView;
 class QToolBar;
 class QToolButton;
 class QsciScintilla;
@@ -43,8 +41,7 @@ struct ConnectionTab;
 
 namespace ui {
 class DataSource;
-class GridCellDelegate;
-class ResultGridModel;
+class ResultGrid;
 class SplitterBar;
 class UserPrompts;
 } // namespace ui
@@ -114,8 +111,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    // Follows the desktop when it changes between light and dark.
-    void changeEvent(QEvent *event) override;
 
 private:
     // One connection tab as built from its row of logic::connectionTabs().
@@ -144,6 +139,8 @@ private:
 
     void applyDesktopColours();
     void createActions();
+    // The one place that enables and disables the actions, from m_actionInputs.
+    void updateActionStates();
     void createLayout();
     QWidget *createUpperPanel();
     QWidget *createLowerPanel();
@@ -203,7 +200,7 @@ private:
     ui::SplitterBar *Splitter1 = nullptr;
     QWidget *pnlSotto = nullptr;
     QFrame *pnlGrigliaeLog = nullptr;
-    QTableView *DBGrid = nullptr;
+    ui::ResultGrid *DBGrid = nullptr;
     ui::SplitterBar *Splitter2 = nullptr;
     QPlainTextEdit *MemoLog = nullptr;
     QToolBar *ToolBar1 = nullptr;
@@ -229,11 +226,11 @@ private:
     dal::Query *qry = nullptr;
     dal::MetaInfoQuery *MetaInfoQuery = nullptr;
     ui::DataSource *DataSource = nullptr;
-    ui::ResultGridModel *m_gridModel = nullptr;
 
     SaveDialogSettings SaveDialog1;
     // Gate for Close, Save result and Copy: false until the first show and while Count runs.
     bool TastiAbilitati = false;
+    logic::ActionInputs m_actionInputs;
     // When the last connection attempt began.
     QDateTime tstart;
 
@@ -244,51 +241,15 @@ private:
     std::unique_ptr<ui::UserPrompts> m_ownPrompts;
     std::function<QDateTime()> m_clock;
 
-    // Metadata and export: the grid's widths after Tables, and the grid following the current row of
-    // the data set it shows while a handler walks it.
+    // What the handlers ask of the grid: its widths after a new result, its current row following
+    // a walk over a data set, and the pending edit settled before a command closes or replaces
+    // the result (false when the command must not go on).
     void AdjustGridColumnWidths();
     void followCurrentRowInGrid();
-    void showCurrentRowInGrid();
-
-    // Statements: the pre-run check, the grid's widths and its keys.
-    bool CheckStatementBeforeRun(logic::RunCommand command, const QStringList &lines);
-    void setUpResultGrid();
-    bool resultGridKey(QKeyEvent *event);
-
-    // Grid editing: the row buffer lives in the model; these decide when it is posted or dropped
-    // (row change, Enter, focus leaving the grid, a command that replaces the result, closing).
-    void setUpGridEditing();
-    // The children outlive this class's part of the window while it is destroyed; their signals
-    // must not reach handlers whose members are already gone.
-    void tearDownGridEditing();
-    void applyGridReadOnly(bool readOnly);
-    bool gridEditKey(QKeyEvent *event, bool inEditor);
-    void showGridEditRefusal();
-    void keepGridOnRow(int row);
-    void reselectGridCurrent();
-    // Posts the pending row, if any (an untouched new row is dropped instead); the database's
-    // refusal, already logged, and the row it concerns when the post failed.
-    std::optional<QString> postPendingGridRow(int &row);
-    // Posts the buffered row; a failure is logged, shown, and leaves the grid on the row. True when
-    // nothing is left pending.
-    bool postGridEdit();
-    // Before a command that closes or replaces the result: post, or let the user drop the edit.
-    // False when the command must not go on.
     bool settleGridEdit();
-    void cancelGridEdit();
-    void reopenGridEditor();
-    // column -1 keeps the current column.
-    void insertGridRow(int column = -1);
-    bool gridTabKey(bool forward, bool inEditor);
-    void deleteGridRow();
-    void setGridCellNull();
-    void gridRowChanged(const QModelIndex &current, const QModelIndex &previous);
-    void gridFocusChanged(QWidget *old, QWidget *now);
 
-    ui::GridCellDelegate *m_gridDelegate = nullptr;
-    QMetaObject::Connection m_gridFocusConnection;
-    bool m_movingGridBack = false;
-    QString m_gridRefusalShown;
+    // Statements: the pre-run check.
+    bool CheckStatementBeforeRun(logic::RunCommand command, const QStringList &lines);
 
     bool m_shownOnce = false;
     bool m_restored = false;

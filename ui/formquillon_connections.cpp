@@ -12,6 +12,7 @@
 #include "logic/connectionkinds.h"
 #include "ui/imagelists.h"
 #include "logic/connectionprofile.h"
+#include "ui/resultgrid/resultgrid.h"
 #include "ui/sqleditor.h"
 #include "ui/userprompts.h"
 
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
-#include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -272,13 +272,12 @@ void TFormQuillon::setUpConnection()
 
 void TFormQuillon::setGridReadOnly(bool readOnly)
 {
-    DBGrid->setProperty("readOnly", readOnly);
-    applyGridReadOnly(readOnly);
+    DBGrid->setReadOnly(readOnly);
 }
 
 bool TFormQuillon::gridReadOnly() const
 {
-    return DBGrid->property("readOnly").toBool();
+    return DBGrid->isReadOnly();
 }
 
 void TFormQuillon::actConnectDBExecute()
@@ -351,18 +350,12 @@ void TFormQuillon::ADConnection1AfterConnect()
     static const char *const elapsedPrefix = QT_TRANSLATE_NOOP("Quillon", "Tempo impiegato: ");
     AddToLog(QCoreApplication::translate("Quillon", "Connessione aperta.  ")
              + support::TempoImpiegato(QString::fromUtf8(elapsedPrefix), support::toOleDate(tstart)));
-    actDisconnectDB->setEnabled(true);
-    actConnectDB->setEnabled(false);
-    actMetaInfoTables->setEnabled(true);
-    actMetaInfoFields->setEnabled(true);
-    actMetaInfoCount->setEnabled(true);
+    m_actionInputs.connected = true;
+    updateActionStates();
 }
 
 void TFormQuillon::ADConnection1AfterDisconnect()
 {
-    actDisconnectDB->setEnabled(false);
-    actConnectDB->setEnabled(true);
-    actMetaInfoTables->setEnabled(false);
-    actMetaInfoFields->setEnabled(false);
-    actMetaInfoCount->setEnabled(false);
+    m_actionInputs.connected = false;
+    updateActionStates();
 }

@@ -1,13 +1,12 @@
 #include "ui/formquillon.h"
 
 #include "ui/datasource.h"
-#include "ui/resultgridmodel.h"
+#include "ui/resultgrid/resultgrid.h"
 
 #include "dal/connection.h"
 #include "dal/metainfoquery.h"
 #include "dal/query.h"
 
-#include <QTableView>
 
 void TFormQuillon::createDataAccess()
 {
@@ -30,8 +29,7 @@ void TFormQuillon::createDataAccess()
 
     DataSource = new ui::DataSource(this);
     DataSource->setDataSet(qry);
-    m_gridModel = new ui::ResultGridModel(DataSource, this);
-    DBGrid->setModel(m_gridModel);
-    setUpResultGrid();
-    setUpGridEditing();
+    DBGrid->attach(DataSource, ADConnection1);
+    DBGrid->setPrompts(m_prompts);
+    connect(DBGrid, &ui::ResultGrid::logLineReady, this, &TFormQuillon::AddToLog);
 }

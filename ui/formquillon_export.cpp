@@ -4,6 +4,7 @@
 #include "ui/datasetrowsource.h"
 #include "ui/datasource.h"
 #include "ui/progressbox.h"
+#include "ui/resultgrid/resultgrid.h"
 #include "logic/tsvexport.h"
 #include "ui/userprompts.h"
 
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QTableView>
 
 namespace {
 
@@ -101,7 +101,8 @@ void TFormQuillon::actCopyToClipboardExecute()
     if (!dataSet || !dataSet->isActive() || dataSet->recordCount() == 0)
         return;
     followCurrentRowInGrid();
-    actCopyToClipboard->setEnabled(false);
+    m_actionInputs.copy = logic::CopyPhase::Running;
+    updateActionStates();
     DataSource->disableControls();
     std::optional<QString> text;
     QString failure;
@@ -116,7 +117,8 @@ void TFormQuillon::actCopyToClipboardExecute()
     // A cancelled copy leaves the clipboard holding what it held.
     if (failure.isEmpty() && text)
         QGuiApplication::clipboard()->setText(*text);
-    actCopyToClipboard->setEnabled(true);
+    m_actionInputs.copy = logic::CopyPhase::Ended;
+    updateActionStates();
     if (!failure.isEmpty()) {
         m_prompts->reportError(failure);
         return;

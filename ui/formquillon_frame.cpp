@@ -3,6 +3,7 @@
 #include "ui/bottomalignedlayout.h"
 #include "ui/editoroperations.h"
 #include "logic/connectionprofile.h"
+#include "logic/actionstates.h"
 #include "logic/idleenabling.h"
 
 #include <QCoreApplication>
@@ -75,9 +76,9 @@ void TFormQuillon::ApplicationEventsIdle()
         ui::logic::resultActionsEnabled(source.bound, source.open, TastiAbilitati);
     if (!enabled)
         return;
-    actCloseSQL->setEnabled(*enabled);
-    actSaveResult->setEnabled(*enabled);
-    actCopyToClipboard->setEnabled(*enabled);
+    m_actionInputs.resultActions = *enabled;
+    m_actionInputs.copy = logic::CopyPhase::None;
+    updateActionStates();
 }
 
 void TFormQuillon::actCloseExecute()

@@ -6,7 +6,7 @@
 #include "ui/progressbox.h"
 #include "logic/countlog.h"
 #include "logic/tablename.h"
-#include "ui/resultgridmodel.h"
+#include "ui/resultgrid/resultgrid.h"
 #include "ui/userprompts.h"
 
 #include "dal/connection.h"
@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QAction>
 #include <QHeaderView>
-#include <QTableView>
 #include <Qsci/qsciscintilla.h>
 
 namespace {
@@ -122,7 +121,7 @@ void TFormQuillon::actMetaInfoFieldsExecute()
     DataSource->setDataSet(MetaInfoQuery);
     ui::reportingFailures([this](const QString &message) { AddToLog(message); }, [this, &throttle] {
         MetaInfoQuery->open();
-        const int columns = m_gridModel->columnCount();
+        const int columns = DBGrid->model()->columnCount();
         for (int column = 0; column < columns; ++column) {
             DBGrid->setColumnWidth(column, support::IntMin(DBGrid->columnWidth(column), FieldsColumnWidthCap));
             throttle.Sleep(ThrottlePauseMs);
@@ -132,22 +131,5 @@ void TFormQuillon::actMetaInfoFieldsExecute()
 
 void TFormQuillon::followCurrentRowInGrid()
 {
-    // Unique connections: every handler that walks a data set calls this before it starts.
-    for (dal::DataSet *dataSet : {static_cast<dal::DataSet *>(qry), static_cast<dal::DataSet *>(MetaInfoQuery)})
-        connect(dataSet, &dal::DataSet::currentRowChanged, this, &TFormQuillon::showCurrentRowInGrid,
-                Qt::UniqueConnection);
-    connect(DataSource, &ui::DataSource::controlsEnabled, this, &TFormQuillon::showCurrentRowInGrid,
-            Qt::UniqueConnection);
-}
-
-void TFormQuillon::showCurrentRowInGrid()
-{
-    dal::DataSet *dataSet = DataSource->dataSet();
-    if (!dataSet || DataSource->controlsDisabled())
-        return;
-    const qsizetype row = dataSet->currentRow();
-    if (row < 0 || row >= m_gridModel->rowCount() || m_gridModel->columnCount() == 0)
-        return;
-    const int column = DBGrid->currentIndex().isValid() ? DBGrid->currentIndex().column() : 0;
-    DBGrid->setCurrentIndex(m_gridModel->index(int(row), column));
+    DBGrid->followCurrentRow({qry, MetaInfoQuery});
 }

@@ -3,11 +3,9 @@
 
 #include "ui/datasource.h"
 #include "ui/editoroperations.h"
-#include "logic/columnwidths.h"
 #include "logic/execlog.h"
 #include "logic/statementcheck.h"
-#include "ui/progressbox.h"
-#include "ui/resultgridmodel.h"
+#include "ui/resultgrid/resultgrid.h"
 #include "ui/userprompts.h"
 
 #include "dal/connection.h"
@@ -21,37 +19,10 @@
 #include <QCoreApplication>
 #include <QAction>
 #include <QElapsedTimer>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QTableView>
 
 #include <algorithm>
 #include <exception>
 #include <functional>
-
-namespace {
-
-class GridKeys : public QObject
-{
-public:
-    GridKeys(std::function<bool(QKeyEvent *)> handler, QObject *parent)
-        : QObject(parent), m_handler(std::move(handler))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress && m_handler(static_cast<QKeyEvent *>(event)))
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<bool(QKeyEvent *)> m_handler;
-};
-
-} // namespace
 
 bool TFormQuillon::CheckStatementBeforeRun(logic::RunCommand command, const QStringList &lines)
 {
@@ -127,50 +98,12 @@ void TFormQuillon::actCloseSQLExecute()
 
 void TFormQuillon::AdjustGridColumnWidths()
 {
-    if (!DBGrid || !DBGrid->model() || DBGrid->model()->columnCount() == 0)
-        return;
-    const dal::DataSet *dataSet = DataSource->dataSet();
-    if (!dataSet)
-        return;
-    const int columns = std::min(DBGrid->model()->columnCount(), dataSet->fieldCount());
-    for (int column = 0; column < columns; ++column) {
-        const dal::FieldInfo &field = dataSet->fields().at(column);
-        // A hidden section reports width 0; writing that back would lose the width it shows again with.
-        if (DBGrid->isColumnHidden(column))
-            continue;
-        DBGrid->setColumnWidth(column, logic::adjustedColumnWidth(DBGrid->columnWidth(column), false,
-                                                                  field.isNumeric(), field.size));
-    }
+    DBGrid->adjustColumnWidths();
 }
 
-void TFormQuillon::setUpResultGrid()
+bool TFormQuillon::settleGridEdit()
 {
-    connect(m_gridModel, &ui::ResultGridModel::fetchFailed, this, &TFormQuillon::AddToLog);
-    DBGrid->installEventFilter(new GridKeys([this](QKeyEvent *event) { return resultGridKey(event); }, DBGrid));
-}
-
-bool TFormQuillon::resultGridKey(QKeyEvent *event)
-{
-    if (gridEditKey(event, false))
-        return true;
-    // Ctrl+End goes to the last row of the whole result, not of the rows fetched so far.
-    if (event->key() != Qt::Key_End || !(event->modifiers() & Qt::ControlModifier))
-        return false;
-    if (!postGridEdit())
-        return true;
-    {
-        // A long fetch says how far it has gone and can be stopped; the rows already in stay.
-        ui::ProgressBox progress(QCoreApplication::translate("Quillon", "Righe lette: %1"), this);
-        m_gridModel->fetchAll([&progress](qsizetype rows) { return progress.advance(rows); });
-    }
-    const int rows = m_gridModel->rowCount();
-    if (rows > 0) {
-        const int column = std::max(0, DBGrid->currentIndex().column());
-        const QModelIndex last = m_gridModel->index(rows - 1, column);
-        DBGrid->setCurrentIndex(last);
-        DBGrid->scrollTo(last);
-    }
-    return true;
+    return DBGrid->settleEdit();
 }
 
 TFormQuillon::DataSourceState TFormQuillon::dataSourceState() const

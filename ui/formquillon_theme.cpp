@@ -1,13 +1,10 @@
 #include "ui/formquillon.h"
 
-#include "ui/gridlook.h"
 #include "ui/themecolours.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
-#include <QEvent>
-#include <QTableView>
 
 namespace {
 
@@ -27,21 +24,5 @@ void TFormQuillon::applyDesktopColours()
     setPalette(colours);
     if (memoSQL)
         ui::applyEditorPalette(memoSQL, QApplication::palette(memoSQL));
-    if (DBGrid)
-        DBGrid->viewport()->update();
     applyingColours = false;
-}
-
-void TFormQuillon::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::ApplicationFontChange:
-    case QEvent::FontChange:
-        if (DBGrid)
-            ui::fitGridRowsToFont(DBGrid);
-        break;
-    default:
-        break;
-    }
 }

@@ -4,7 +4,9 @@
 #include "tests/testlib/windowfixture.h"
 #include "ui/application.h"
 #include "ui/formquillon.h"
-#include "ui/gridcelldelegate.h"
+#include "ui/datasource.h"
+#include "ui/resultgrid/gridcelldelegate.h"
+#include "ui/resultgrid/resultgrid.h"
 
 #include "dal/connection.h"
 #include "dal/query.h"
@@ -215,6 +217,7 @@ private slots:
     void editsReachTheRowShownNotItsLookAlike();
     void refusedEditingSaysWhy_data();
     void refusedEditingSaysWhy();
+    void gridEditsWithoutTheWindow();
 
 private:
     IsolatedSettings m_settings;
@@ -622,6 +625,57 @@ void GridEditTest::refusedEditingSaysWhy()
     QCOMPARE(w.linesSince(mark).size(), 1);
     QVERIFY(w.prompts.questions().isEmpty());
     QCOMPARE(m_sqlite->rows(tableRows).size(), 3);
+}
+
+// The grid as a component of its own: given a data source, the connection and prompts, with no
+// window around it, it posts what was typed and hands a refusal of the database to its log lines
+// and its prompts.
+void GridEditTest::gridEditsWithoutTheWindow()
+{
+    dal::Connection connection;
+    connection.setDriverId(QStringLiteral("SQLite"));
+    connection.params() = sqliteParams();
+    dal::Query query;
+    query.setConnection(&connection);
+    ui::DataSource source;
+    ScriptedPrompts prompts;
+    QWidget top;
+    auto *grid = new ui::ResultGrid(&top);
+    grid->attach(&source, &connection);
+    grid->setPrompts(&prompts);
+    grid->setReadOnly(false);
+    QStringList logged;
+    connect(grid, &ui::ResultGrid::logLineReady, this, [&logged](const QString &line) { logged << line; });
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    query.setSql({selectPeople});
+    DB_VERIFY(query.open());
+    source.setDataSet(&query);
+    QCOMPARE(grid->model()->rowCount(), 3);
+
+    auto *delegate = qobject_cast<ui::GridCellDelegate *>(grid->itemDelegate());
+    const auto type = [grid, delegate](int row, int column, const QString &text) {
+        grid->setFocus(Qt::OtherFocusReason);
+        grid->setCurrentIndex(grid->model()->index(row, column));
+        QLineEdit *edit = delegate->openEditor();
+        QVERIFY2(edit, "no editor opened on the cell");
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    type(0, 2, QStringLiteral("dopo"));
+    QVERIFY(grid->settleEdit());
+    QCOMPARE(m_sqlite->rows(tableRows).at(0), QStringLiteral("1|Anna|dopo|30"));
+    QVERIFY(logged.isEmpty());
+
+    // A name another row holds: No keeps the edit, and the command that asked must not go on.
+    type(1, 1, QStringLiteral("Anna"));
+    prompts.expectYesNo(false);
+    QVERIFY(!grid->settleEdit());
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(prompts.questions().size(), 1);
+    QVERIFY2(prompts.questions().last().text.contains(logged.at(0)), qPrintable(logged.at(0)));
+    QCOMPARE(grid->model()->index(1, 1).data().toString(), QStringLiteral("Anna"));
+    QCOMPARE(m_sqlite->rows(tableRows).at(1), QStringLiteral("2|Bruno|<NULL>|40"));
 }
 
 QTEST_MAIN(GridEditTest)

@@ -1,6 +1,7 @@
 #include "tests/testlib/windowfixture.h"
 #include "ui/bottomalignedlayout.h"
 #include "ui/formquillon.h"
+#include "logic/actionstates.h"
 #include "logic/idleenabling.h"
 #include "logic/logline.h"
 
@@ -26,6 +27,8 @@ private slots:
     void logHeightRepair();
     void idleDecision_data();
     void idleDecision();
+    void actionStates_data();
+    void actionStates();
 
 private:
     IsolatedSettings m_settings;
@@ -174,6 +177,36 @@ void WindowFrameTest::idleDecision()
     QFETCH(int, expected);
     const std::optional<bool> decided = ui::logic::resultActionsEnabled(bound, open, gate);
     QCOMPARE(decided.has_value() ? int(*decided) : -1, expected);
+}
+
+void WindowFrameTest::actionStates_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("resultActions");
+    QTest::addColumn<int>("copy"); // a logic::CopyPhase
+    // Connect, Disconnect, the catalogue three, Close, Save result, Copy: 1 enabled.
+    QTest::addColumn<QString>("expected");
+    using logic::CopyPhase;
+    QTest::newRow("at start") << false << false << int(CopyPhase::None) << "100000";
+    QTest::newRow("connected, nothing to show") << true << false << int(CopyPhase::None) << "011000";
+    QTest::newRow("connected, result open") << true << true << int(CopyPhase::None) << "011111";
+    QTest::newRow("result kept after a disconnect") << false << true << int(CopyPhase::None) << "100111";
+    QTest::newRow("copy running") << true << true << int(CopyPhase::Running) << "011110";
+    QTest::newRow("copy ended while the keys are held") << true << false << int(CopyPhase::Ended) << "011001";
+}
+
+void WindowFrameTest::actionStates()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, resultActions);
+    QFETCH(int, copy);
+    QFETCH(QString, expected);
+    const logic::ActionStates states =
+        logic::actionStates({connected, resultActions, logic::CopyPhase(copy)});
+    QString shown;
+    for (bool enabled : {states.connect, states.disconnect, states.catalogue, states.closeResult, states.saveResult, states.copy})
+        shown += enabled ? QLatin1Char('1') : QLatin1Char('0');
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(WindowFrameTest)

@@ -13,7 +13,7 @@ namespace ui {
 // The result grid's cell editor: a one-line text box that writes back only what the user changed,
 // so that opening the editor on a cell (it opens on every cell the user moves to) never turns a
 // NULL into empty text or rewrites a value it could not show whole. A NULL cell shows "(NULL)" as
-// a placeholder. Keys pressed in the editor go to the window's grid-key handler first, because the
+// a placeholder. Keys pressed in the editor go to the grid's key handler first, because the
 // text box would otherwise keep some of them (Ctrl+Delete, Enter, Esc) for itself.
 class GridCellDelegate : public QStyledItemDelegate
 {

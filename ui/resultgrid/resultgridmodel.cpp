@@ -1,10 +1,10 @@
-#include "ui/resultgridmodel.h"
+#include "ui/resultgrid/resultgridmodel.h"
 
 #include "ui/datasource.h"
+#include "ui/handlerguard.h"
 #include "ui/themecolours.h"
 
 #include "dal/dataset.h"
-#include "dal/dberror.h"
 #include "dal/updatesql.h"
 
 #include <QCoreApplication>
@@ -58,7 +58,7 @@ void ResultGridModel::bind(dal::DataSet *dataSet)
 
 void ResultGridModel::rebuild()
 {
-    // Whatever the buffer held belonged to rows that are gone; the window posts before it replaces them.
+    // Whatever the buffer held belonged to rows that are gone; the grid posts before they are replaced.
     m_changingRows = true;
     beginResetModel();
     m_edit.reset();
@@ -258,7 +258,7 @@ bool ResultGridModel::setData(const QModelIndex &index, const QVariant &value, i
         return false;
     const int row = index.row();
     const int column = index.column();
-    // One row at a time: the window posts a row before the user moves to another.
+    // One row at a time: the grid posts a row before the user moves to another.
     if (m_edit && m_edit->row != row)
         return false;
     std::optional<QString> newValue;
@@ -330,18 +330,17 @@ std::optional<QString> ResultGridModel::postEdit()
         m_edit.reset();
         return std::nullopt;
     }
-    try {
-        if (edit.isNew) {
-            m_insertingBufferedRow = true;
-            m_dataSet->insertRow(boundValues(edit));
-            m_insertingBufferedRow = false;
-        } else {
-            m_dataSet->updateRow(edit.row, boundValues(edit));
-        }
-    } catch (const dal::DbError &error) {
+    std::optional<QString> failure;
+    const auto keep = [&failure](const QString &message) { failure = message; };
+    if (edit.isNew) {
+        m_insertingBufferedRow = true;
+        reportingDatabaseFailures(keep, [this, &edit] { m_dataSet->insertRow(boundValues(edit)); });
         m_insertingBufferedRow = false;
-        return error.message();
+    } else {
+        reportingDatabaseFailures(keep, [this, &edit] { m_dataSet->updateRow(edit.row, boundValues(edit)); });
     }
+    if (failure)
+        return failure;
     m_edit.reset();
     emit dataChanged(index(edit.row, 0), index(edit.row, m_columns - 1));
     emit headerDataChanged(Qt::Vertical, edit.row, edit.row);
@@ -367,12 +366,10 @@ std::optional<QString> ResultGridModel::deleteStoredRow(int row)
         return std::nullopt;
     if (m_edit && m_edit->row == row)
         cancelEdit();
-    try {
-        m_dataSet->deleteRow(row);
-    } catch (const dal::DbError &error) {
-        return error.message();
-    }
-    return std::nullopt;
+    std::optional<QString> failure;
+    reportingDatabaseFailures([&failure](const QString &message) { failure = message; },
+                              [this, row] { m_dataSet->deleteRow(row); });
+    return failure;
 }
 
 bool ResultGridModel::canFetchMore(const QModelIndex &parent) const
@@ -388,22 +385,16 @@ void ResultGridModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
-    try {
-        m_dataSet->fetchMore();
-    } catch (const dal::DbError &error) {
-        emit fetchFailed(error.message());
-    }
+    reportingDatabaseFailures([this](const QString &message) { emit fetchFailed(message); },
+                              [this] { m_dataSet->fetchMore(); });
 }
 
 void ResultGridModel::fetchAll(const std::function<bool(qsizetype)> &progress)
 {
     if (!active())
         return;
-    try {
-        m_dataSet->fetchAll(progress);
-    } catch (const dal::DbError &error) {
-        emit fetchFailed(error.message());
-    }
+    reportingDatabaseFailures([this](const QString &message) { emit fetchFailed(message); },
+                              [this, &progress] { m_dataSet->fetchAll(progress); });
 }
 
 } // namespace ui

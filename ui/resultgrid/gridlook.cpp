@@ -1,4 +1,4 @@
-#include "ui/gridlook.h"
+#include "ui/resultgrid/gridlook.h"
 
 #include <QHeaderView>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "ui/gridcelldelegate.h"
+#include "ui/resultgrid/gridcelldelegate.h"
 
-#include "ui/resultgridmodel.h"
+#include "ui/resultgrid/resultgridmodel.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

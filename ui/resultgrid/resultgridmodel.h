@@ -23,7 +23,7 @@ class DataSource;
 // posted (one UPDATE or INSERT through the data set) or cancelled. A row appended for insertion
 // lives only in the buffer, after the fetched rows. A post that fails keeps the buffer, so the
 // user's values are never lost by a refusal of the database. Who decides when to post is the
-// window: this model only keeps the buffer and carries out post, cancel and delete.
+// grid (ResultGrid): this model only keeps the buffer and carries out post, cancel and delete.
 class ResultGridModel : public QAbstractTableModel
 {
     Q_OBJECT
