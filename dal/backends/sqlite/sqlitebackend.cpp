@@ -207,6 +207,12 @@ public:
     {
         return sqlite::sameValueCondition(quotedColumn, field, original, values);
     }
+    // Text under the binary collation, a REAL as the very double read, a blob byte for byte.
+    bool sameValueIsExact(const FieldInfo &) const override { return true; }
+    QString oneRowOf(const QString &table, const QString &condition) const override
+    {
+        return sqlite::oneRowOf(table, condition);
+    }
 
     bool canCancel() const override { return true; }
     void cancel() override { m_cancel->store(true); }

@@ -222,8 +222,14 @@ QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, 
         values.append(QVariant(QByteArray::fromHex(original.toString().toLatin1())));
         return QStringLiteral("CAST(%1 AS BLOB) = ?").arg(quotedColumn);
     }
+    // The binary collation whatever the column's own (NOCASE, RTRIM): 'abc' must not find 'ABC'.
     values.append(original);
-    return quotedColumn + QStringLiteral(" = ?");
+    return quotedColumn + QStringLiteral(" = ? COLLATE BINARY");
+}
+
+QString oneRowOf(const QString &table, const QString &condition)
+{
+    return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(table, condition);
 }
 
 DeclaredType classifyDeclaredType(const QString &declared, int maxStringSize)

@@ -35,4 +35,8 @@ void addValue(RowStore &store, sqlite3_stmt *stmt, int column);
 QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                            QList<QVariant> &values);
 
+// One row, by its rowid, of those condition finds in table (Backend::oneRowOf). A WITHOUT ROWID
+// table has a primary key, so it never holds twins and never gets here.
+QString oneRowOf(const QString &table, const QString &condition);
+
 } // namespace dal::sqlite
