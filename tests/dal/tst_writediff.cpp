@@ -58,9 +58,10 @@ struct Kind
     std::function<ParamList()> editorParams;
     std::function<ParamList()> witnessParams;   // a native connection to the same database
     QString tableOptions;                       // after CREATE TABLE (...)
-    // Rows of a table without a key are still told apart (rowid, ctid, RDB$DB_KEY, the driver's
-    // row identifier): an exact duplicate must be edited alone, never refused.
-    bool identifiesRows;
+    // Shapes whose values are compared through a text that stands for several stored values: rows
+    // alike in them are not known to be exact twins, and a write may be refused. Exact twins in
+    // every other shape are written one at a time (rowid, ctid, RDB$DB_KEY, LIMIT 1), never refused.
+    QList<Shape> looseShapes;
     QList<OpenFault> openFaults = {};
 };
 
@@ -110,34 +111,31 @@ const QList<Kind> &kinds()
     const QString innodb = QStringLiteral(" ENGINE=InnoDB");
     const QString myisam = QStringLiteral(" ENGINE=MyISAM");
     // The open faults are written out, with replays, in the team's findings of this test.
-    const OpenFault twins{QStringLiteral("exact duplicate rows without a key are refused: the row is not located by "
-                                         "its identifier (rowid, ctid, RDB$DB_KEY)"),
-                          QStringLiteral("refused a row it can tell apart"), QStringLiteral("righe invece di una")};
+    // A MariaDB FLOAT reads as six digits; sqliteodbc reads and compares a REAL through fifteen.
+    const QList<Shape> floats{Shape::Real32, Shape::Real64, Shape::Decimal};
     const OpenFault untouchedRewritten{QStringLiteral("every field is written, an untouched one from the text shown: a "
                                                       "MariaDB FLOAT from 6 digits (16777216 -> 16777200)"),
                                        QStringLiteral("reported success, but the table does not hold exactly the one "
                                                       "row changed"),
                                        QStringLiteral("none")};
     static const QList<Kind> table{
-        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, true,
-         {twins}},
+        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, {}},
         {QStringLiteral("PG"), Engine::Postgres, QStringLiteral("PG"), testservers::postgres, testservers::postgres, {},
-         true, {twins}},
+         {}},
         {QStringLiteral("MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, innodb, false, {untouchedRewritten}},
+         testservers::mariadb, innodb, floats, {untouchedRewritten}},
         {QStringLiteral("MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, myisam, false, {untouchedRewritten}},
-        {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, true,
-         {twins}},
+         testservers::mariadb, myisam, floats, {untouchedRewritten}},
+        {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, {}},
         {QStringLiteral("ODBC SQLite"), Engine::SQLite, QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()),
-         odbcSqliteFile, {}, true, {twins}},
+         odbcSqliteFile, {}, floats},
         {QStringLiteral("ODBC PG"), Engine::Postgres, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, true, {twins}},
+         odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, {}},
         {QStringLiteral("ODBC MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, false,
+         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, floats,
          {untouchedRewritten}},
         {QStringLiteral("ODBC MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, myisam, false,
+         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, myisam, floats,
          {untouchedRewritten}},
     };
     return table;
@@ -836,12 +834,16 @@ private:
     {
         if (changedBehind)
             return Answer::MustRefuse;
-        if (hasTwin(content) && !m_shape.hasKey && !m_kind.identifiesRows)
+        // Every column is shown: exact twins are written one at a time, unless a column's
+        // comparison cannot tell that they are twins.
+        const bool loose = std::any_of(m_shape.columns.cbegin(), m_shape.columns.cend(),
+                                       [this](Shape shape) { return m_kind.looseShapes.contains(shape); });
+        if (hasTwin(content) && !m_shape.hasKey && loose)
             return Answer::MayRefuse;
         return Answer::MustWrite;
     }
 
-    // When the target has a twin and no identity tells them apart, either twin may be the one written.
+    // When the target has a twin, either twin may be the one written: the tables compare sorted.
     static QList<Content> replaced(QList<Content> rows, const Content &from, const std::optional<Content> &to)
     {
         const qsizetype at = rows.indexOf(from);
