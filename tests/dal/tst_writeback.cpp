@@ -359,6 +359,13 @@ const QMap<QString, WriteCase> &writeCases()
           QStringLiteral("SELECT a, b, data FROM wp3_twin ORDER BY a COLLATE BINARY"), {},
           {update(0, 1, QStringLiteral("y")), removal(1)}, {},
           QStringLiteral("SELECT a, b FROM wp3_twin"), {"ABC|y"}}},
+        {QStringLiteral("twins holding a double and a decimal"),
+         {{}, {QStringLiteral("CREATE TABLE wp3_float (f {REAL}, n {DECIMAL}, note VARCHAR(10))"),
+               QStringLiteral("INSERT INTO wp3_float VALUES (CAST(0.1 AS {REAL}) + CAST(0.2 AS {REAL}), 12345678.0000000001, 'x')"),
+               QStringLiteral("INSERT INTO wp3_float VALUES (CAST(0.1 AS {REAL}) + CAST(0.2 AS {REAL}), 12345678.0000000001, 'x')")},
+          QStringLiteral("SELECT f, n, note FROM wp3_float"), {}, {update(1, 2, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT note FROM wp3_float ORDER BY note"), {"x", "y"},
+          {{QStringLiteral("ODBC SQLite"), QStringLiteral("2 righe"), {"x", "x"}}}}},
         // MariaDB reads a FLOAT as six digits: two rows that print alike may hold different
         // values, so they are not known to be twins and nothing is written.
         {QStringLiteral("floats that print alike"),

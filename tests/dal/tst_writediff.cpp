@@ -111,8 +111,9 @@ const QList<Kind> &kinds()
     const QString innodb = QStringLiteral(" ENGINE=InnoDB");
     const QString myisam = QStringLiteral(" ENGINE=MyISAM");
     // The open faults are written out, with replays, in the team's findings of this test.
-    // A MariaDB FLOAT reads as six digits; sqliteodbc reads and compares a REAL through fifteen.
+    // sqliteodbc reads and compares a REAL through fifteen digits, a MariaDB server a FLOAT through six.
     const QList<Shape> floats{Shape::Real32, Shape::Real64, Shape::Decimal};
+    const QList<Shape> single{Shape::Real32};
     const OpenFault untouchedRewritten{QStringLiteral("every field is written, an untouched one from the text shown: a "
                                                       "MariaDB FLOAT from 6 digits (16777216 -> 16777200)"),
                                        QStringLiteral("reported success, but the table does not hold exactly the one "
@@ -123,19 +124,19 @@ const QList<Kind> &kinds()
         {QStringLiteral("PG"), Engine::Postgres, QStringLiteral("PG"), testservers::postgres, testservers::postgres, {},
          {}},
         {QStringLiteral("MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, innodb, floats, {untouchedRewritten}},
+         testservers::mariadb, innodb, single, {untouchedRewritten}},
         {QStringLiteral("MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, myisam, floats, {untouchedRewritten}},
+         testservers::mariadb, myisam, single, {untouchedRewritten}},
         {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, {}},
         {QStringLiteral("ODBC SQLite"), Engine::SQLite, QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()),
          odbcSqliteFile, {}, floats},
         {QStringLiteral("ODBC PG"), Engine::Postgres, QStringLiteral("ODBC"),
          odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, {}},
         {QStringLiteral("ODBC MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, floats,
+         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, single,
          {untouchedRewritten}},
         {QStringLiteral("ODBC MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, myisam, floats,
+         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, myisam, single,
          {untouchedRewritten}},
     };
     return table;
@@ -736,6 +737,29 @@ private:
         return std::count(m_grid.cbegin(), m_grid.cend(), content) > 1;
     }
 
+    // Another row equal to this one in every column but those of the kind's loose shapes, in a
+    // table that has such a column.
+    bool hasLooseLookAlike(const Content &content) const
+    {
+        const auto looseField = [this](int f) {
+            const auto shape = m_shape.shapeOf(f);
+            return shape && m_kind.looseShapes.contains(*shape);
+        };
+        bool anyLoose = false;
+        for (int f = 0; f < m_shape.fieldCount(); ++f)
+            anyLoose = anyLoose || looseField(f);
+        if (!anyLoose)
+            return false;
+        const auto alike = [&](const Content &row) {
+            for (int f = 0; f < m_shape.fieldCount(); ++f) {
+                if (!looseField(f) && row.at(f) != content.at(f))
+                    return false;
+            }
+            return true;
+        };
+        return std::count_if(m_grid.cbegin(), m_grid.cend(), alike) > 1;
+    }
+
     // Another user changes one value of the row, or deletes it; the row is the only one with its
     // values, so the witness can name it by them.
     QString changeBehind(const Content &content, bool deleteIt)
@@ -834,11 +858,9 @@ private:
     {
         if (changedBehind)
             return Answer::MustRefuse;
-        // Every column is shown: exact twins are written one at a time, unless a column's
-        // comparison cannot tell that they are twins.
-        const bool loose = std::any_of(m_shape.columns.cbegin(), m_shape.columns.cend(),
-                                       [this](Shape shape) { return m_kind.looseShapes.contains(shape); });
-        if (hasTwin(content) && !m_shape.hasKey && loose)
+        // Every column is shown: exact twins are written one at a time. Rows alike in all but
+        // columns compared through rounded text may read as one, twins or not.
+        if (!m_shape.hasKey && hasLooseLookAlike(content))
             return Answer::MayRefuse;
         return Answer::MustWrite;
     }

@@ -74,7 +74,7 @@ QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, 
 
 bool sameValueIsExact(const FieldInfo &field)
 {
-    return field.kind != FieldKind::Float && field.kind != FieldKind::Other;
+    return !(field.kind == FieldKind::Float && field.singlePrecision) && field.kind != FieldKind::Other;
 }
 
 QString storedTextExpression(const QString &quotedColumn, const FieldInfo &field)

@@ -17,8 +17,8 @@ namespace dal::my {
 QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                            QList<QVariant> &values);
 // Whether that condition holds for the stored value alone (Backend::sameValueIsExact). A FLOAT is
-// read as six digits, which stand for several stored values; a DOUBLE or DECIMAL is not told apart
-// from a FLOAT here, so none of them is.
+// read as six digits, which stand for several stored values; a DOUBLE's text and a DECIMAL's are
+// exact.
 bool sameValueIsExact(const FieldInfo &field);
 
 // How a DECIMAL, FLOAT or DOUBLE is read back as the server's own text of it; empty for other kinds.
