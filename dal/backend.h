@@ -142,6 +142,8 @@ public:
     // How many columns table has (a SELECT * of no rows): a row shown with fewer may hide a column
     // in which its look-alikes differ.
     virtual int tableColumnCount(const QString &table);
+    // Rows of a statement's result, read to the end: for the kinds' own catalogue questions.
+    int countResultRows(const QString &sql);
     // Where the text the server keeps of a written value may differ from the text written (a
     // DECIMAL's scale, a FLOAT's rounding): the expression that reads a column as the data set
     // reads it, so that the row is asked back after a write; empty where the text written is the

@@ -168,6 +168,13 @@ public:
         default: return false;
         }
     }
+    int tableColumnCount(const QString &table) override
+    {
+        // As the native kind: SELECT * leaves out MariaDB's INVISIBLE columns.
+        if (isMariaDb())
+            return countResultRows(QStringLiteral("SHOW COLUMNS FROM ") + table);
+        return Backend::tableColumnCount(table);
+    }
     QString oneRowOf(const QString &table, const QString &condition) const override
     {
         switch (engine()) {
