@@ -91,7 +91,8 @@ public:
     // After a post the row holds the values written; after a refusal it is left as it was.
     // Update and delete find the row by the values as fetched (untrimmed, every digit), each
     // compared the way its kind stores it (Backend::sameValueCondition), and write one row or
-    // nothing: where a table may not roll back, the matching rows are counted first.
+    // nothing: where a table may not roll back, the matching rows are counted first. Several rows
+    // found are refused, unless they are exact twins (lastWriteNote).
     void insertRow(const QList<QVariant> &values);
     // Why the update path would refuse to change these rows (closed, read-only, not traceable to one
     // table); empty when it would try. The grid asks before it enters edit mode, so the user sees
