@@ -46,6 +46,32 @@ QString Backend::sameValueCondition(const QString &quotedColumn, const FieldInfo
     return quotedColumn + QStringLiteral(" = ?");
 }
 
+bool Backend::sameValueIsExact(const FieldInfo &) const
+{
+    return false;
+}
+
+QString Backend::oneRowOf(const QString &, const QString &) const
+{
+    return {};
+}
+
+int Backend::countResultRows(const QString &sql)
+{
+    const std::unique_ptr<Cursor> cursor = execute(sql);
+    RowStore rows;
+    rows.reset(cursor->fields());
+    while (cursor->fetch(rows, 256) == 256) {
+    }
+    return int(rows.rowCount());
+}
+
+int Backend::tableColumnCount(const QString &table)
+{
+    const std::unique_ptr<Cursor> cursor = execute(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+    return int(cursor->fields().size());
+}
+
 std::optional<qint64> Backend::countBound(const QString &, const QList<QVariant> &)
 {
     return std::nullopt;

@@ -129,6 +129,21 @@ public:
     // Ends an UPDATE or DELETE of the update path so that it cannot touch more than one row, where
     // the engine has such a clause; empty elsewhere.
     virtual QString oneRowLimit() const { return {}; }
+    // Rows without a key can be exact twins: equal in every column, so that nothing but the
+    // engine's own row identifier tells them apart, and writing any one of them is writing the row
+    // the user sees. The update path writes one of them only where all three below agree.
+    // Whether sameValueCondition holds for the very value stored and no other (no collation,
+    // padding or rounding of the text read lets a different value through). Default: not known.
+    virtual bool sameValueIsExact(const FieldInfo &field) const;
+    // The condition that picks one row, any one, of those condition finds in table, by the
+    // engine's row identifier; its '?' markers are condition's, in order. Empty where the kind has
+    // none to offer. Used together with oneRowLimit.
+    virtual QString oneRowOf(const QString &table, const QString &condition) const;
+    // How many columns table has (a SELECT * of no rows): a row shown with fewer may hide a column
+    // in which its look-alikes differ.
+    virtual int tableColumnCount(const QString &table);
+    // Rows of a statement's result, read to the end: for the kinds' own catalogue questions.
+    int countResultRows(const QString &sql);
     // Where the text the server keeps of a written value may differ from the text written (a
     // DECIMAL's scale, a FLOAT's rounding): the expression that reads a column as the data set
     // reads it, so that the row is asked back after a write; empty where the text written is the

@@ -451,6 +451,22 @@ SameValue sameValueOn(const Backend &backend)
     };
 }
 
+// The write narrowed by build to one of the rows its originals find; empty where rows found alike
+// could still differ in a field's stored value, or the kind has no way to pick one.
+BoundStatement oneOfTwins(const Backend &backend, const QString &table, const FieldList &fields,
+                          const QList<QVariant> &original, const std::function<BoundStatement(const Locate &)> &build)
+{
+    if (backend.oneRowOf(table, QStringLiteral("1 = 1")).isEmpty())
+        return {};
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (!original.value(i).isNull() && !backend.sameValueIsExact(fields.at(i)))
+            return {};
+    }
+    const Locate locate = [&backend, &table](const QString &condition) { return backend.oneRowOf(table, condition); };
+    BoundStatement st = build(locate);
+    return st.comparesEveryField ? st : BoundStatement{};
+}
+
 } // namespace
 
 std::optional<QStringList> DataSet::writeRow(std::function<RowWrite(Backend &)> build)
@@ -459,41 +475,21 @@ std::optional<QStringList> DataSet::writeRow(std::function<RowWrite(Backend &)> 
     const bool txReadOnly = connection.options().tx.readOnly;
     const bool autoReconnect = connection.options().resource.autoReconnect;
     const auto stored = std::make_shared<std::optional<QStringList>>();
+    const auto twins = std::make_shared<qint64>(0);
+    m_lastWriteNote.clear();
     connection.run(
-        [build, txReadOnly, autoReconnect, stored](Session &session, JobResult &r) {
+        [build, txReadOnly, autoReconnect, stored, twins](Session &session, JobResult &r) {
             session.withReconnect(autoReconnect, [&] {
                 Backend &backend = session.backend();
                 const RowWrite write = build(backend);
+                *twins = 0;
                 if (write.statement.sql.isEmpty()) {
                     r.rowsAffected = 0;
                     return;
                 }
                 backend.beginTransaction(txReadOnly);
                 try {
-                    // Where a table may have no transactions, a write that reached several rows
-                    // could not be taken back: the rows are counted first, and only one is written.
-                    if (!write.matching.sql.isEmpty()) {
-                        if (const std::optional<qint64> matching = backend.countBound(write.matching.sql, write.matching.values)) {
-                            if (*matching == 0)
-                                throw rowNotFound();
-                            if (*matching > 1)
-                                throw notOneRow(*matching);
-                        }
-                    }
-                    qint64 affected = backend.executeBound(write.statement.sql, write.statement.values);
-                    if (affected == 0 && write.update) {
-                        // Typed again as it was ('1.50' for 1.5), the values change nothing, and
-                        // some servers count only changed rows: the row is there if its originals
-                        // still find it now.
-                        const std::optional<qint64> found =
-                            backend.countFoundAfterUpdate(write.matching.sql, write.matching.values);
-                        if (found)
-                            affected = *found;
-                    }
-                    if (affected == 0)
-                        throw rowNotFound();
-                    if (affected > 1)
-                        throw notOneRow(affected);
+                    const qint64 affected = writeOneRow(backend, write, txReadOnly, *twins);
                     if (!write.stored.sql.isEmpty()) {
                         try {
                             *stored = backend.lookupOneRow(write.stored.sql, write.stored.values);
@@ -504,7 +500,7 @@ std::optional<QStringList> DataSet::writeRow(std::function<RowWrite(Backend &)> 
                     }
                     backend.commit();
                     r.rowsAffected = affected;
-                    qCDebug(backendTrace(backend.driverId())) << "write:" << affected << "row";
+                    qCDebug(backendTrace(backend.driverId())) << "write:" << affected << "row, twins:" << *twins;
                 } catch (const DbError &error) {
                     qCDebug(backendTrace(backend.driverId())) << "write refused or failed, rolled back; native code"
                                                                << error.nativeCode();
@@ -518,7 +514,65 @@ std::optional<QStringList> DataSet::writeRow(std::function<RowWrite(Backend &)> 
             });
         },
         m_executionMode, true);
+    if (*twins > 1)
+        m_lastWriteNote = QCoreApplication::translate("Quillon", "Scritta una sola riga: la tabella ne contiene %1 identiche in "
+                                                                 "ogni colonna, e una vale l'altra.")
+                              .arg(*twins);
     return *stored;
+}
+
+bool DataSet::twinsWritable(Backend &backend, const RowWrite &write)
+{
+    if (write.oneOfTwins.sql.isEmpty())
+        return false;
+    try {
+        return backend.tableColumnCount(write.table) == write.columns;
+    } catch (const DbError &) {
+        // Unknown: the rows may differ in what is not shown, and the refusal stands.
+        return false;
+    }
+}
+
+qint64 DataSet::writeOneRow(Backend &backend, const RowWrite &write, bool txReadOnly, qint64 &twins)
+{
+    // Where a table may have no transactions, a write that reached several rows could not be
+    // taken back: the rows are counted first, and only one is written.
+    bool located = false;
+    if (!write.matching.sql.isEmpty()) {
+        if (const std::optional<qint64> matching = backend.countBound(write.matching.sql, write.matching.values)) {
+            if (*matching == 0)
+                throw rowNotFound();
+            if (*matching > 1) {
+                if (!twinsWritable(backend, write))
+                    throw notOneRow(*matching);
+                twins = *matching;
+                located = true;
+            }
+        }
+    }
+    const BoundStatement &first = located ? write.oneOfTwins : write.statement;
+    qint64 affected = backend.executeBound(first.sql, first.values);
+    if (affected == 0 && write.update) {
+        // Typed again as it was ('1.50' for 1.5), the values change nothing, and some servers
+        // count only changed rows: the row is there if its originals still find it now (all of
+        // the twins, when one of them was written).
+        const std::optional<qint64> found = backend.countFoundAfterUpdate(write.matching.sql, write.matching.values);
+        if (found)
+            affected = located ? std::min<qint64>(*found, 1) : *found;
+    }
+    if (affected > 1 && !located && twinsWritable(backend, write)) {
+        // Nothing was counted first: the write itself met the twins. It is taken back whole, and
+        // one of them is written instead.
+        twins = affected;
+        backend.rollback();
+        backend.beginTransaction(txReadOnly);
+        affected = backend.executeBound(write.oneOfTwins.sql, write.oneOfTwins.values);
+    }
+    if (affected == 0)
+        throw rowNotFound();
+    if (affected > 1)
+        throw notOneRow(affected);
+    return affected;
 }
 
 void DataSet::takeStoredTexts(QList<QVariant> &values, const QStringList &expressions,
@@ -568,8 +622,10 @@ void DataSet::insertRow(const QList<QVariant> &values)
         for (qsizetype i = 0; i < fields.size(); ++i)
             expressions->append(values.value(i).isNull() ? QString()
                                                          : backend.storedTextExpression(quote(fields.at(i).name), fields.at(i)));
-        return RowWrite{buildInsert(table, fields, values, quote), {},
-                        buildStoredTexts(table, fields, values, *expressions, quote, sameValueOn(backend))};
+        RowWrite write;
+        write.statement = buildInsert(table, fields, values, quote);
+        write.stored = buildStoredTexts(table, fields, values, *expressions, quote, sameValueOn(backend));
+        return write;
     });
     QList<QVariant> kept = values;
     takeStoredTexts(kept, *expressions, stored);
@@ -601,9 +657,17 @@ void DataSet::updateRow(qsizetype row, const QList<QVariant> &given)
         const Quote quote = [&backend](const QString &name) { return backend.quoteIdentifier(name); };
         const QString table = tableReference(target, quote);
         const SameValue same = sameValueOn(backend);
-        RowWrite write{buildUpdate(table, fields, original, values, writeAll, quote, same, backend.oneRowLimit()), {}, {}, true};
+        const QString limit = backend.oneRowLimit();
+        RowWrite write;
+        write.statement = buildUpdate(table, fields, original, values, writeAll, quote, same, limit);
+        write.update = true;
         if (!write.statement.sql.isEmpty()) {
             write.matching = buildCount(table, fields, original, quote, same);
+            write.oneOfTwins = oneOfTwins(backend, table, fields, original, [&](const Locate &locate) {
+                return buildUpdate(table, fields, original, values, writeAll, quote, same, limit, locate);
+            });
+            write.table = table;
+            write.columns = int(fields.size());
             expressions->clear();  // built again when a lost connection is opened again
             // Only the values just written are asked back; the others are the originals, already
             // the server's own text.
@@ -635,8 +699,16 @@ void DataSet::deleteRow(qsizetype row)
         const Quote quote = [&backend](const QString &name) { return backend.quoteIdentifier(name); };
         const QString table = tableReference(target, quote);
         const SameValue same = sameValueOn(backend);
-        return RowWrite{buildDelete(table, fields, original, quote, same, backend.oneRowLimit()),
-                        buildCount(table, fields, original, quote, same), {}};
+        const QString limit = backend.oneRowLimit();
+        RowWrite write;
+        write.statement = buildDelete(table, fields, original, quote, same, limit);
+        write.matching = buildCount(table, fields, original, quote, same);
+        write.oneOfTwins = oneOfTwins(backend, table, fields, original, [&](const Locate &locate) {
+            return buildDelete(table, fields, original, quote, same, limit, locate);
+        });
+        write.table = table;
+        write.columns = int(fields.size());
+        return write;
     });
     m_rows.removeRow(row);
     emit rowsRemoved(row, row);

@@ -91,7 +91,8 @@ public:
     // After a post the row holds the values written; after a refusal it is left as it was.
     // Update and delete find the row by the values as fetched (untrimmed, every digit), each
     // compared the way its kind stores it (Backend::sameValueCondition), and write one row or
-    // nothing: where a table may not roll back, the matching rows are counted first.
+    // nothing: where a table may not roll back, the matching rows are counted first. Several rows
+    // found are refused, unless they are exact twins (lastWriteNote).
     void insertRow(const QList<QVariant> &values);
     // Why the update path would refuse to change these rows (closed, read-only, not traceable to one
     // table); empty when it would try. The grid asks before it enters edit mode, so the user sees
@@ -101,6 +102,12 @@ public:
     // A value given as the row shows it (fieldText, isNull) leaves the stored value as it is.
     void updateRow(qsizetype row, const QList<QVariant> &values);
     void deleteRow(qsizetype row);
+    // Rows equal in every column of their table are twins: nothing but the engine's row identifier
+    // (rowid, ctid, RDB$DB_KEY; on MariaDB, LIMIT 1 after a count) tells them apart, and an update or
+    // delete of one of them writes exactly one. Then this says so, for the log; empty after any
+    // other write. Where the result leaves out a column, or a column is compared through a text that
+    // stands for several values (a MariaDB FLOAT), look-alikes may differ, and the write is refused.
+    QString lastWriteNote() const { return m_lastWriteNote; }
 
     // Used by Connection when it closes or goes away.
     void forgetConnection();
@@ -147,9 +154,18 @@ private:
         BoundStatement matching;
         BoundStatement stored;  // asks the written row back (buildStoredTexts); empty: not needed
         bool update = false;
+        // The same write narrowed to one row of those the originals find, for exact twins; empty
+        // where the kind cannot tell them apart or a field is not compared exactly.
+        BoundStatement oneOfTwins;
+        QString table;    // the table reference, for its column count
+        int columns = 0;  // the fields written: all the table's columns, or twins may differ
     };
     // The stored texts the write's stored statement read, where it found the row.
     std::optional<QStringList> writeRow(std::function<RowWrite(Backend &)> build);
+    // Writes the one row inside the transaction already begun: returns 1, or throws. twins is set
+    // to how many exact twins the row had when one of them was written for it.
+    static qint64 writeOneRow(Backend &backend, const RowWrite &write, bool txReadOnly, qint64 &twins);
+    static bool twinsWritable(Backend &backend, const RowWrite &write);
     // Puts the server's text of the values it was asked back for in place of the text written.
     static void takeStoredTexts(QList<QVariant> &values, const QStringList &expressions,
                                 const std::optional<QStringList> &stored);
@@ -169,6 +185,7 @@ private:
     quint64 m_cursorId = 0;
     bool m_exhausted = true;
     qint64 m_rowsAffected = -1;
+    QString m_lastWriteNote;
     qsizetype m_current = -1;
     bool m_eof = true;
     int m_rowsetSize = 500;

@@ -52,6 +52,9 @@ struct FieldInfo
     // A fixed-length text (CHAR) the engine pads with blanks to its size: its trailing blanks are
     // padding, not part of the value.
     bool padded = false;
+    // A four-byte floating-point column (REAL, FLOAT): MariaDB's server writes it in six digits,
+    // which stand for several stored values.
+    bool singlePrecision = false;
     FieldOrigin origin;
 
     bool isNumeric() const { return kind == FieldKind::Integer || kind == FieldKind::Float; }

@@ -260,10 +260,12 @@ QVariant boundValue(const FieldInfo &field, const QString &text, bool isNull)
 
 namespace {
 
-void appendWhere(QString &sql, QList<QVariant> &values, const FieldList &fields, const QList<QVariant> &original,
-                 const Quote &quote, const SameValue &same)
+// Appends the WHERE and returns whether it compares every field.
+bool appendWhere(QString &sql, QList<QVariant> &values, const FieldList &fields, const QList<QVariant> &original,
+                 const Quote &quote, const SameValue &same, const Locate &locate = {})
 {
     QStringList terms;
+    bool every = true;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const FieldInfo &field = fields.at(i);
         const QString column = quote(field.name);
@@ -279,11 +281,16 @@ void appendWhere(QString &sql, QList<QVariant> &values, const FieldList &fields,
             condition = column + QStringLiteral(" = ?");
             values.append(value);
         }
-        if (!condition.isEmpty())
+        if (condition.isEmpty())
+            every = false;
+        else
             terms.append(condition);
     }
-    if (!terms.isEmpty())
-        sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    if (terms.isEmpty())
+        return every;
+    const QString condition = terms.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" WHERE ") + (locate ? locate(condition) : condition);
+    return every;
 }
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -313,7 +320,7 @@ BoundStatement buildInsert(const QString &table, const FieldList &fields, const 
 
 BoundStatement buildUpdate(const QString &table, const FieldList &fields, const QList<QVariant> &original,
                            const QList<QVariant> &values, bool writeAll, const Quote &quote, const SameValue &same,
-                           const QString &limit)
+                           const QString &limit, const Locate &locate)
 {
     BoundStatement st;
     QStringList assignments;
@@ -331,17 +338,17 @@ BoundStatement buildUpdate(const QString &table, const FieldList &fields, const 
     if (assignments.isEmpty())
         return st;  // nothing to write
     st.sql = QStringLiteral("UPDATE %1 SET %2").arg(table, assignments.join(QStringLiteral(", ")));
-    appendWhere(st.sql, st.values, fields, original, quote, same);
+    st.comparesEveryField = appendWhere(st.sql, st.values, fields, original, quote, same, locate);
     st.sql += limit;
     return st;
 }
 
 BoundStatement buildDelete(const QString &table, const FieldList &fields, const QList<QVariant> &original,
-                           const Quote &quote, const SameValue &same, const QString &limit)
+                           const Quote &quote, const SameValue &same, const QString &limit, const Locate &locate)
 {
     BoundStatement st;
     st.sql = QStringLiteral("DELETE FROM %1").arg(table);
-    appendWhere(st.sql, st.values, fields, original, quote, same);
+    st.comparesEveryField = appendWhere(st.sql, st.values, fields, original, quote, same, locate);
     st.sql += limit;
     return st;
 }

@@ -52,6 +52,9 @@ struct BoundStatement
 {
     QString sql;
     QList<QVariant> values;
+    // The WHERE compares every field, none left out: the rows it finds hold the very values of
+    // each field (as far as each comparison is exact).
+    bool comparesEveryField = false;
 };
 
 using Quote = std::function<QString(const QString &)>;
@@ -61,12 +64,17 @@ using Quote = std::function<QString(const QString &)>;
 using SameValue = std::function<QString(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                                         QList<QVariant> &values)>;
 
+// Turns the WHERE's condition into one that finds a single row of those it finds
+// (Backend::oneRowOf), keeping its '?' markers in order.
+using Locate = std::function<QString(const QString &condition)>;
+
 // A value of the row store (exact text, or NULL) as the QVariant to bind for a field of that kind.
 QVariant boundValue(const FieldInfo &field, const QString &text, bool isNull);
 
 // "Where all": the WHERE names every original field the SameValue condition compares (by default
 // all but binary ones: their stored text is a hexadecimal rendering, not the value), comparing
-// NULLs with IS NULL. limit (Backend::oneRowLimit) ends an UPDATE or DELETE.
+// NULLs with IS NULL. limit (Backend::oneRowLimit) ends an UPDATE or DELETE; locate, where given,
+// narrows the WHERE to one of the rows it finds.
 BoundStatement buildInsert(const QString &table, const FieldList &fields, const QList<QVariant> &values,
                            const Quote &quote);
 // writeAll false: only fields whose value changed are written. writeAll true: every other field is
@@ -74,9 +82,10 @@ BoundStatement buildInsert(const QString &table, const FieldList &fields, const 
 // only when changed.
 BoundStatement buildUpdate(const QString &table, const FieldList &fields, const QList<QVariant> &original,
                            const QList<QVariant> &values, bool writeAll, const Quote &quote,
-                           const SameValue &same = {}, const QString &limit = {});
+                           const SameValue &same = {}, const QString &limit = {}, const Locate &locate = {});
 BoundStatement buildDelete(const QString &table, const FieldList &fields, const QList<QVariant> &original,
-                           const Quote &quote, const SameValue &same = {}, const QString &limit = {});
+                           const Quote &quote, const SameValue &same = {}, const QString &limit = {},
+                           const Locate &locate = {});
 // SELECT of the expressions (one per field; empty: not asked) of the row just written with values,
 // found by all of them as the SameValue condition compares a value given (for the asked ones, one
 // the server may have stored in a form of its own): what the server made of the values it was given.

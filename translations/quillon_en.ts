@@ -693,5 +693,9 @@ Discard the change and continue?</translation>
         <source>Il campo %1 contiene il carattere &apos;%2&apos;, che il client %3 legge come separatore di più valori.</source>
         <translation>The field %1 contains the character &apos;%2&apos;, which the %3 client reads as a separator between several values.</translation>
     </message>
+    <message>
+        <source>Scritta una sola riga: la tabella ne contiene %1 identiche in ogni colonna, e una vale l&apos;altra.</source>
+        <translation>One row written: the table holds %1 rows identical in every column, and any one of them stands for the others.</translation>
+    </message>
 </context>
 </TS>

@@ -1,4 +1,4 @@
-#include "dal/backends/sqlite/sqlitebackend.h"
+#include "dal/backends/sqlite/sqlitetypes.h"
 #include "dal/connection.h"
 #include "dal/metainfoquery.h"
 #include "dal/query.h"
@@ -389,7 +389,7 @@ private slots:
         QFETCH(int, maxStringSize);
         QFETCH(FieldKind, kind);
         QFETCH(int, size);
-        const SqliteDeclaredType type = classifySqliteType(declared, maxStringSize);
+        const sqlite::DeclaredType type = sqlite::classifyDeclaredType(declared, maxStringSize);
         QCOMPARE(type.kind, kind);
         QCOMPARE(type.size, size);
     }

@@ -178,6 +178,32 @@ private slots:
         QCOMPARE(insert.values, changed);
     }
 
+    // The twin form keeps the values in the order of their markers, and says when a field was left
+    // out of the comparison, where look-alikes could still differ.
+    void oneOfTwinsNarrowsTheWhereAndTellsWhatItCompared()
+    {
+        const FieldList fields{{"n", FieldKind::Integer, 0}, {"foto", FieldKind::Binary, 0}};
+        const QList<QVariant> original{7, QStringLiteral("00ff")};
+        const Locate locate = [](const QString &condition) { return QStringLiteral("k = (SELECT k FROM t WHERE %1)").arg(condition); };
+        const SameValue exact = [](const QString &column, const FieldInfo &, const QVariant &value, QList<QVariant> &values) {
+            values << value;
+            return column + QStringLiteral(" = ?");
+        };
+
+        const BoundStatement update = buildUpdate("t", fields, original, {8, QStringLiteral("00ff")}, false, quote, exact,
+                                                  QStringLiteral(" LIMIT 1"), locate);
+        QCOMPARE(update.sql, QStringLiteral("UPDATE t SET \"n\" = ? WHERE k = (SELECT k FROM t WHERE \"n\" = ? AND "
+                                            "\"foto\" = ?) LIMIT 1"));
+        QCOMPARE(update.values, QList<QVariant>({8, 7, QStringLiteral("00ff")}));
+        QVERIFY(update.comparesEveryField);
+
+        // The default comparison leaves the blob out: rows found may differ in it.
+        const BoundStatement removal = buildDelete("t", fields, original, quote, {}, {}, locate);
+        QCOMPARE(removal.sql, QStringLiteral("DELETE FROM t WHERE k = (SELECT k FROM t WHERE \"n\" = ?)"));
+        QVERIFY(!removal.comparesEveryField);
+        QVERIFY(buildDelete("t", fields, {7, QVariant()}, quote, {}, {}, locate).comparesEveryField);
+    }
+
     void rowValuesAreBoundByKind()
     {
         QCOMPARE(boundValue({"i", FieldKind::Integer, 0}, "42", false), QVariant(qlonglong(42)));

@@ -178,6 +178,8 @@ const QMap<QString, WriteCase> &writeCases()
     static const QString noBlanks = QStringLiteral("INSERT INTO writepath_blank VALUES ('abc', 'x')");
     static const QString againTable = QStringLiteral("CREATE TABLE wp2_again (n {DECIMAL}, t {TIMESTAMP}, note VARCHAR(10))");
     static const QString againRow = QStringLiteral("INSERT INTO wp2_again VALUES (1.5, '2024-02-29 10:00:00', 'x')");
+    static const QString twinTable = QStringLiteral("CREATE TABLE wp3_twin (a VARCHAR(10), b VARCHAR(10), data {BLOB})");
+    static const QString twinRow = QStringLiteral("INSERT INTO wp3_twin VALUES ('d', 'x', {BLOB1})");
     // sqliteodbc reads and binds a REAL through SQLite's 15-digit text: 0.1 + 0.2 and 0.3 are one
     // value to it.
     static const WriteCase::Otherwise odbcSqliteTwins{QStringLiteral("ODBC SQLite"), QStringLiteral("2 righe"),
@@ -306,18 +308,80 @@ const QMap<QString, WriteCase> &writeCases()
          {{}, {againTable, againRow}, QStringLiteral("SELECT n, t, note FROM wp2_again"),
           {QStringLiteral("UPDATE wp2_again SET n = 2.5")}, {update(0, 0, QStringLiteral("2.50"))}, NotFound,
           QStringLiteral("SELECT note FROM wp2_again WHERE n = 2.5"), {"x"}}},
+        // Exact twins, every column shown: nothing tells them apart, so writing either is writing
+        // the row shown, and exactly one of them changes.
         {QStringLiteral("twins in a table without transactions"),
          {{Engine::MariaDb},
           {QStringLiteral("CREATE TABLE writepath_myisam (a VARCHAR(10), b VARCHAR(10)) ENGINE=MyISAM"),
            QStringLiteral("INSERT INTO writepath_myisam VALUES ('d', 'x')"), QStringLiteral("INSERT INTO writepath_myisam VALUES ('d', 'x')")},
           QStringLiteral("SELECT a, b FROM writepath_myisam"), {}, {update(0, 1, QStringLiteral("y"))},
-          QStringLiteral("2 righe"), QStringLiteral("SELECT b FROM writepath_myisam"), {"x", "x"}}},
+          {}, QStringLiteral("SELECT b FROM writepath_myisam ORDER BY b"), {"x", "y"}}},
         {QStringLiteral("twins in a table without transactions, deleted"),
          {{Engine::MariaDb},
           {QStringLiteral("CREATE TABLE writepath_myisam (a VARCHAR(10), b VARCHAR(10)) ENGINE=MyISAM"),
            QStringLiteral("INSERT INTO writepath_myisam VALUES ('d', 'x')"), QStringLiteral("INSERT INTO writepath_myisam VALUES ('d', 'x')")},
-          QStringLiteral("SELECT a, b FROM writepath_myisam"), {}, {removal(1)}, QStringLiteral("2 righe"),
-          QStringLiteral("SELECT b FROM writepath_myisam"), {"x", "x"}}},
+          QStringLiteral("SELECT a, b FROM writepath_myisam"), {}, {removal(1)}, {},
+          QStringLiteral("SELECT b FROM writepath_myisam"), {"x"}}},
+        {QStringLiteral("twins apart only in a column not shown, without transactions"),
+         {{Engine::MariaDb},
+          {QStringLiteral("CREATE TABLE writepath_myisam (a VARCHAR(10), b VARCHAR(10), c INTEGER) ENGINE=MyISAM"),
+           QStringLiteral("INSERT INTO writepath_myisam VALUES ('d', 'x', 1)"),
+           QStringLiteral("INSERT INTO writepath_myisam VALUES ('d', 'x', 2)")},
+          QStringLiteral("SELECT a, b FROM writepath_myisam"), {}, {update(0, 1, QStringLiteral("y"))},
+          QStringLiteral("2 righe"), QStringLiteral("SELECT b, c FROM writepath_myisam ORDER BY c"), {"x|1", "x|2"}}},
+        {QStringLiteral("twins apart only in an invisible column"),
+         {{Engine::MariaDb},
+          {QStringLiteral("CREATE TABLE wp3_twin (a VARCHAR(10), b VARCHAR(10), c INTEGER INVISIBLE)"),
+           QStringLiteral("INSERT INTO wp3_twin (a, b, c) VALUES ('d', 'x', 1)"),
+           QStringLiteral("INSERT INTO wp3_twin (a, b, c) VALUES ('d', 'x', 2)")},
+          QStringLiteral("SELECT * FROM wp3_twin"), {}, {removal(0)}, QStringLiteral("2 righe"),
+          QStringLiteral("SELECT a, b, c FROM wp3_twin ORDER BY c"), {"d|x|1", "d|x|2"}}},
+        {QStringLiteral("two twins, one edited twice"),
+         {{}, {twinTable, twinRow, twinRow}, QStringLiteral("SELECT a, b, data FROM wp3_twin"), {},
+          {update(0, 1, QStringLiteral("y")), update(0, 1, QStringLiteral("z"))}, {},
+          QStringLiteral("SELECT a, b FROM wp3_twin ORDER BY b"), {"d|x", "d|z"}}},
+        {QStringLiteral("three twins, one edited and one deleted"),
+         {{}, {twinTable, twinRow, twinRow, twinRow}, QStringLiteral("SELECT * FROM wp3_twin"), {},
+          {update(2, 0, QStringLiteral("e")), removal(0)}, {},
+          QStringLiteral("SELECT a, b FROM wp3_twin ORDER BY a"), {"d|x", "e|x"}}},
+        {QStringLiteral("twins with a NULL, one deleted"),
+         {{}, {twinTable, QStringLiteral("INSERT INTO wp3_twin VALUES (NULL, 'x', {BLOB1})"),
+               QStringLiteral("INSERT INTO wp3_twin VALUES (NULL, 'x', {BLOB1})")},
+          QStringLiteral("SELECT a, b, data FROM wp3_twin"), {}, {removal(1)}, {},
+          QStringLiteral("SELECT COALESCE(a, '-'), b FROM wp3_twin"), {"-|x"}}},
+        {QStringLiteral("twins in what is shown, apart in a column not shown"),
+         {{}, {twinTable, twinRow, QStringLiteral("INSERT INTO wp3_twin VALUES ('d', 'x', {BLOB2})")},
+          QStringLiteral("SELECT a, b FROM wp3_twin"), {}, {update(0, 1, QStringLiteral("y"))}, QStringLiteral("2 righe"),
+          QStringLiteral("SELECT a, b FROM wp3_twin"), {"d|x", "d|x"}}},
+        {QStringLiteral("twins in what is shown, apart in a column not shown, deleted"),
+         {{}, {twinTable, twinRow, QStringLiteral("INSERT INTO wp3_twin VALUES ('d', 'x', {BLOB2})")},
+          QStringLiteral("SELECT b, a FROM wp3_twin"), {}, {removal(1)}, QStringLiteral("2 righe"),
+          QStringLiteral("SELECT a, b FROM wp3_twin"), {"d|x", "d|x"}}},
+        // Equal under the column's collation, not in what they hold: not twins, and the row shown
+        // is the one written.
+        {QStringLiteral("rows apart only in case, under a case-blind collation"),
+         {{Engine::Sqlite},
+          {QStringLiteral("CREATE TABLE wp3_twin (a VARCHAR(10) COLLATE NOCASE, b VARCHAR(10), data {BLOB})"),
+           QStringLiteral("INSERT INTO wp3_twin VALUES ('abc', 'x', NULL)"), QStringLiteral("INSERT INTO wp3_twin VALUES ('ABC', 'x', NULL)")},
+          QStringLiteral("SELECT a, b, data FROM wp3_twin ORDER BY a COLLATE BINARY"), {},
+          {update(0, 1, QStringLiteral("y")), removal(1)}, {},
+          QStringLiteral("SELECT a, b FROM wp3_twin"), {"ABC|y"}}},
+        {QStringLiteral("twins holding a double and a decimal"),
+         {{}, {QStringLiteral("CREATE TABLE wp3_float (f {REAL}, n {DECIMAL}, note VARCHAR(10))"),
+               QStringLiteral("INSERT INTO wp3_float VALUES (CAST(0.1 AS {REAL}) + CAST(0.2 AS {REAL}), 12345678.0000000001, 'x')"),
+               QStringLiteral("INSERT INTO wp3_float VALUES (CAST(0.1 AS {REAL}) + CAST(0.2 AS {REAL}), 12345678.0000000001, 'x')")},
+          QStringLiteral("SELECT f, n, note FROM wp3_float"), {}, {update(1, 2, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT note FROM wp3_float ORDER BY note"), {"x", "y"},
+          {{QStringLiteral("ODBC SQLite"), QStringLiteral("2 righe"), {"x", "x"}}}}},
+        // MariaDB reads a FLOAT as six digits: two rows that print alike may hold different
+        // values, so they are not known to be twins and nothing is written.
+        {QStringLiteral("floats that print alike"),
+         {{}, {QStringLiteral("CREATE TABLE wp3_float (f {FLOAT}, note VARCHAR(10))"),
+               QStringLiteral("INSERT INTO wp3_float VALUES (0.3, 'x')"), QStringLiteral("INSERT INTO wp3_float VALUES (0.30000004, 'x')")},
+          QStringLiteral("SELECT f, note FROM wp3_float ORDER BY f DESC"), {}, {update(0, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT note FROM wp3_float ORDER BY f DESC"), {"y", "x"},
+          {{QStringLiteral("MySQL"), QStringLiteral("2 righe"), {"x", "x"}},
+           {QStringLiteral("ODBC MariaDB"), QStringLiteral("2 righe"), {"x", "x"}}}}},
         {QStringLiteral("row without transactions changed behind"),
          {{Engine::MariaDb},
           {QStringLiteral("CREATE TABLE writepath_myisam (a VARCHAR(10), b VARCHAR(10)) ENGINE=MyISAM"),
@@ -473,8 +537,9 @@ private slots:
         QCOMPARE(rowsOf(*m_witness, QStringLiteral("SELECT id, name, note FROM wb_item ORDER BY id")), expected);
     }
 
-    // Where-all: a row another connection changed after the fetch is not found, and a table without a
-    // key whose rows look alike would have more than one written; both are refused whole.
+    // Where-all: a row another connection changed after the fetch is not found, and rows of a table
+    // without a key that look alike in the columns shown may differ in the others; both are refused
+    // whole.
     void refusesRowsItCannotPinDown_data() { addKindRows(); }
     void refusesRowsItCannotPinDown()
     {
@@ -495,15 +560,40 @@ private slots:
 
         Query twins;
         twins.setConnection(m_editor.get());
-        twins.setSql({QStringLiteral("SELECT n, label FROM wb_twin")});
+        // Shown without n, the two rows may differ in it: neither is written.
+        twins.setSql({QStringLiteral("SELECT label FROM wb_twin")});
         DB_VERIFY(twins.open());
-        const auto both = dbErrorOf([&] { twins.updateRow(0, {8, QStringLiteral("changed")}); });
+        const auto both = dbErrorOf([&] { twins.updateRow(0, {QStringLiteral("changed")}); });
         QVERIFY(both);
         QVERIFY2(both->message().contains(QLatin1String("2 righe")), qPrintable(both->message()));
         DB_VERIFY_FAILS(twins.deleteRow(0), DbError::Kind::Statement);
         QCOMPARE(rowsOf(*m_witness, QStringLiteral("SELECT n, label FROM wb_twin")),
                  (QStringList{"7|same", "7|same"}));
-        QCOMPARE(rowsIn(twins), (QStringList{"7|same", "7|same"}));
+        QCOMPARE(rowsIn(twins), (QStringList{"same", "same"}));
+    }
+
+    // Exact twins with every column shown: one of them is written, the grid and a second connection
+    // agree on it, and the data set says that one row of several identical ones was written.
+    void writesOneOfExactTwins_data() { addKindRows(); }
+    void writesOneOfExactTwins()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(setUp(kind));
+        Query twins;
+        twins.setConnection(m_editor.get());
+        twins.setSql({QStringLiteral("SELECT n, label FROM wb_twin")});
+        DB_VERIFY(twins.open());
+        DB_VERIFY(twins.updateRow(1, {8, QStringLiteral("changed")}));
+        QVERIFY2(twins.lastWriteNote().contains(QLatin1String("2")), qPrintable(twins.lastWriteNote()));
+        QCOMPARE(rowsIn(twins), (QStringList{"7|same", "8|changed"}));
+        const QString read = QStringLiteral("SELECT n, label FROM wb_twin ORDER BY n");
+        QCOMPARE(rowsOf(*m_witness, read), (QStringList{"7|same", "8|changed"}));
+        // No longer twins: an ordinary write, with nothing to note.
+        DB_VERIFY(twins.updateRow(1, {9, QStringLiteral("changed")}));
+        QCOMPARE(twins.lastWriteNote(), QString());
+        DB_VERIFY(twins.deleteRow(0));
+        QCOMPARE(rowsIn(twins), (QStringList{"9|changed"}));
+        QCOMPARE(rowsOf(*m_witness, read), (QStringList{"9|changed"}));
     }
 
     // MariaDB keeps a typed value in a form of its own: a CHAR drops trailing blanks, a DECIMAL takes
@@ -750,7 +840,7 @@ private slots:
         m_witness = connectTo(kind, false);
         QVERIFY(m_editor && m_witness);
         for (const char *table : {"writepath_real", "writepath_blank", "writepath_char", "writepath_num", "writepath_time", "writepath_blob", "writepath_myisam",
-                                  "wp2_blob", "wp2_keep", "wp2_loose", "wp2_again"})
+                                  "wp2_blob", "wp2_keep", "wp2_loose", "wp2_again", "wp3_twin", "wp3_float"})
             exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
         for (const QString &statement : c.setup) {
             const QString error = exec(*m_witness, inDialect(statement, engine));

@@ -58,9 +58,10 @@ struct Kind
     std::function<ParamList()> editorParams;
     std::function<ParamList()> witnessParams;   // a native connection to the same database
     QString tableOptions;                       // after CREATE TABLE (...)
-    // Rows of a table without a key are still told apart (rowid, ctid, RDB$DB_KEY, the driver's
-    // row identifier): an exact duplicate must be edited alone, never refused.
-    bool identifiesRows;
+    // Shapes whose values are compared through a text that stands for several stored values: rows
+    // alike in them are not known to be exact twins, and a write may be refused. Exact twins in
+    // every other shape are written one at a time (rowid, ctid, RDB$DB_KEY, LIMIT 1), never refused.
+    QList<Shape> looseShapes;
     QList<OpenFault> openFaults = {};
 };
 
@@ -110,34 +111,32 @@ const QList<Kind> &kinds()
     const QString innodb = QStringLiteral(" ENGINE=InnoDB");
     const QString myisam = QStringLiteral(" ENGINE=MyISAM");
     // The open faults are written out, with replays, in the team's findings of this test.
-    const OpenFault twins{QStringLiteral("exact duplicate rows without a key are refused: the row is not located by "
-                                         "its identifier (rowid, ctid, RDB$DB_KEY)"),
-                          QStringLiteral("refused a row it can tell apart"), QStringLiteral("righe invece di una")};
+    // sqliteodbc reads and compares a REAL through fifteen digits, a MariaDB server a FLOAT through six.
+    const QList<Shape> floats{Shape::Real32, Shape::Real64, Shape::Decimal};
+    const QList<Shape> single{Shape::Real32};
     const OpenFault untouchedRewritten{QStringLiteral("every field is written, an untouched one from the text shown: a "
                                                       "MariaDB FLOAT from 6 digits (16777216 -> 16777200)"),
                                        QStringLiteral("reported success, but the table does not hold exactly the one "
                                                       "row changed"),
                                        QStringLiteral("none")};
     static const QList<Kind> table{
-        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, true,
-         {twins}},
+        {QStringLiteral("SQLite"), Engine::SQLite, QStringLiteral("SQLite"), nativeSqlite, nativeSqlite, {}, {}},
         {QStringLiteral("PG"), Engine::Postgres, QStringLiteral("PG"), testservers::postgres, testservers::postgres, {},
-         true, {twins}},
+         {}},
         {QStringLiteral("MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, innodb, false, {untouchedRewritten}},
+         testservers::mariadb, innodb, single, {untouchedRewritten}},
         {QStringLiteral("MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("MySQL"), testservers::mariadb,
-         testservers::mariadb, myisam, false, {untouchedRewritten}},
-        {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, true,
-         {twins}},
+         testservers::mariadb, myisam, single, {untouchedRewritten}},
+        {QStringLiteral("Firebird"), Engine::Firebird, QStringLiteral("IB"), firebirdParams, firebirdParams, {}, {}},
         {QStringLiteral("ODBC SQLite"), Engine::SQLite, QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()),
-         odbcSqliteFile, {}, true, {twins}},
+         odbcSqliteFile, {}, floats},
         {QStringLiteral("ODBC PG"), Engine::Postgres, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, true, {twins}},
+         odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, {}},
         {QStringLiteral("ODBC MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, false,
+         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, single,
          {untouchedRewritten}},
         {QStringLiteral("ODBC MariaDB MyISAM"), Engine::MariaDb, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, myisam, false,
+         odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, myisam, single,
          {untouchedRewritten}},
     };
     return table;
@@ -738,6 +737,29 @@ private:
         return std::count(m_grid.cbegin(), m_grid.cend(), content) > 1;
     }
 
+    // Another row equal to this one in every column but those of the kind's loose shapes, in a
+    // table that has such a column.
+    bool hasLooseLookAlike(const Content &content) const
+    {
+        const auto looseField = [this](int f) {
+            const auto shape = m_shape.shapeOf(f);
+            return shape && m_kind.looseShapes.contains(*shape);
+        };
+        bool anyLoose = false;
+        for (int f = 0; f < m_shape.fieldCount(); ++f)
+            anyLoose = anyLoose || looseField(f);
+        if (!anyLoose)
+            return false;
+        const auto alike = [&](const Content &row) {
+            for (int f = 0; f < m_shape.fieldCount(); ++f) {
+                if (!looseField(f) && row.at(f) != content.at(f))
+                    return false;
+            }
+            return true;
+        };
+        return std::count_if(m_grid.cbegin(), m_grid.cend(), alike) > 1;
+    }
+
     // Another user changes one value of the row, or deletes it; the row is the only one with its
     // values, so the witness can name it by them.
     QString changeBehind(const Content &content, bool deleteIt)
@@ -836,12 +858,14 @@ private:
     {
         if (changedBehind)
             return Answer::MustRefuse;
-        if (hasTwin(content) && !m_shape.hasKey && !m_kind.identifiesRows)
+        // Every column is shown: exact twins are written one at a time. Rows alike in all but
+        // columns compared through rounded text may read as one, twins or not.
+        if (!m_shape.hasKey && hasLooseLookAlike(content))
             return Answer::MayRefuse;
         return Answer::MustWrite;
     }
 
-    // When the target has a twin and no identity tells them apart, either twin may be the one written.
+    // When the target has a twin, either twin may be the one written: the tables compare sorted.
     static QList<Content> replaced(QList<Content> rows, const Content &from, const std::optional<Content> &to)
     {
         const qsizetype at = rows.indexOf(from);

@@ -239,6 +239,11 @@ public:
         }
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }
+    bool sameValueIsExact(const FieldInfo &field) const override { return field.kind != FieldKind::Other; }
+    QString oneRowOf(const QString &table, const QString &condition) const override
+    {
+        return QStringLiteral("RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM %1 WHERE %2)").arg(table, condition);
+    }
 
     bool canCancel() const override { return isOpen(); }
 

@@ -169,6 +169,11 @@ public:
     // MyISAM, Aria and MEMORY tables cannot roll back: a write of the update path reaches one row
     // at most even if another connection made a twin of it after it was counted.
     QString oneRowLimit() const override { return QStringLiteral(" LIMIT 1"); }
+    bool sameValueIsExact(const FieldInfo &field) const override { return my::sameValueIsExact(field); }
+    // No row identifier: the write's LIMIT 1 picks one, and the rows were counted before it.
+    QString oneRowOf(const QString &, const QString &condition) const override { return condition; }
+    // SELECT * leaves out INVISIBLE columns, in which twins may still differ.
+    int tableColumnCount(const QString &table) override { return countResultRows(QStringLiteral("SHOW COLUMNS FROM ") + table); }
     QString storedTextExpression(const QString &quotedColumn, const FieldInfo &field) const override
     {
         return my::storedTextExpression(quotedColumn, field);

@@ -72,6 +72,11 @@ QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, 
     }
 }
 
+bool sameValueIsExact(const FieldInfo &field)
+{
+    return !(field.kind == FieldKind::Float && field.singlePrecision) && field.kind != FieldKind::Other;
+}
+
 QString storedTextExpression(const QString &quotedColumn, const FieldInfo &field)
 {
     // '0.1' written to a DECIMAL(30,10) is kept as 0.1000000000, 16777217 in a FLOAT as 16777216:

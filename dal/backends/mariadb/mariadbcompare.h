@@ -16,6 +16,10 @@ namespace dal::my {
 // the column keeps in a form of its own: it is compared as the column stores it.
 QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                            QList<QVariant> &values);
+// Whether that condition holds for the stored value alone (Backend::sameValueIsExact). A FLOAT is
+// read as six digits, which stand for several stored values; a DOUBLE's text and a DECIMAL's are
+// exact.
+bool sameValueIsExact(const FieldInfo &field);
 
 // How a DECIMAL, FLOAT or DOUBLE is read back as the server's own text of it; empty for other kinds.
 QString storedTextExpression(const QString &quotedColumn, const FieldInfo &field);

@@ -29,6 +29,7 @@ void MariaDbStream::describe()
         const ColumnType type = columnType(my, fields[i], m_session.maxStringSize);
         FieldInfo column{QString::fromUtf8(fields[i].name, fields[i].name_length), type.kind, type.size};
         column.origin.reported = true;
+        column.singlePrecision = fields[i].type == MYSQL_TYPE_FLOAT;
         // org_table and org_name are the stored table and column behind any alias (table holds the
         // alias); both are empty for an expression.
         if (fields[i].org_table_length > 0) {

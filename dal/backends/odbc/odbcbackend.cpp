@@ -6,7 +6,9 @@
 #include "dal/backends/odbc/odbcconnectionstring.h"
 #include "dal/backends/odbc/odbcstatement.h"
 #include "dal/backends/odbc/outputcapture.h"
+#include "dal/backends/postgres/postgrestypes.h"
 #include "dal/backends/readonlytext.h"
+#include "dal/backends/sqlite/sqlitetypes.h"
 #include "logic/sqllexer.h"
 
 #include <QCoreApplication>
@@ -136,6 +138,11 @@ public:
             values << original << original;
             return QStringLiteral("(CAST(%1 AS TEXT) = ? OR %1 = ?)").arg(quotedColumn);
         }
+        // The binary collation whatever the column's own, as the native kind compares.
+        if (m_sqliteDriver && (field.kind == FieldKind::Text || field.kind == FieldKind::LongText)) {
+            values << original;
+            return quotedColumn + QStringLiteral(" = ? COLLATE BINARY");
+        }
         // A blob is read as hexadecimal: compared as the bytes it stands for, bound as binary.
         if (m_sqliteDriver && field.kind == FieldKind::Binary && original.typeId() == QMetaType::QString) {
             values << QVariant(QByteArray::fromHex(original.toString().toLatin1()));
@@ -150,6 +157,33 @@ public:
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }
     QString oneRowLimit() const override { return isMariaDb() ? QStringLiteral(" LIMIT 1") : QString(); }
+    // By the engine behind the driver, as its native kind does. sqliteodbc's REALs are compared
+    // through 15 digits, which stand for several doubles.
+    bool sameValueIsExact(const FieldInfo &field) const override
+    {
+        switch (engine()) {
+        case Engine::MariaDB: return my::sameValueIsExact(field);
+        case Engine::SQLite: return field.kind != FieldKind::Float && field.kind != FieldKind::Other;
+        case Engine::PostgreSQL: return field.kind != FieldKind::Other;
+        default: return false;
+        }
+    }
+    int tableColumnCount(const QString &table) override
+    {
+        // As the native kind: SELECT * leaves out MariaDB's INVISIBLE columns.
+        if (isMariaDb())
+            return countResultRows(QStringLiteral("SHOW COLUMNS FROM ") + table);
+        return Backend::tableColumnCount(table);
+    }
+    QString oneRowOf(const QString &table, const QString &condition) const override
+    {
+        switch (engine()) {
+        case Engine::MariaDB: return condition;
+        case Engine::SQLite: return sqlite::oneRowOf(table, condition);
+        case Engine::PostgreSQL: return pg::oneRowOf(table, condition);
+        default: return {};
+        }
+    }
     QString storedTextExpression(const QString &quotedColumn, const FieldInfo &field) const override
     {
         // sqliteodbc's REALs are compared by SQLite's own text of them (sameValueCondition).

@@ -224,6 +224,7 @@ FieldList describeColumns(Statement &statement, const FormatOptions &format, QLi
         if (sqlType == SQL_LONGVARCHAR || sqlType == SQL_WLONGVARCHAR)
             typeName = columnTypeName(statement, column);
         field.kind = kindOfSqlType(sqlType, size, format.maxStringSize, typeName);
+        field.singlePrecision = sqlType == SQL_REAL;
         if (field.kind == FieldKind::Text || field.kind == FieldKind::LongText)
             field.size = int(qMin<SQLULEN>(size, SQLULEN(std::numeric_limits<int>::max())));
         ColumnPlan plan;

@@ -118,6 +118,12 @@ public:
         }
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }
+    // Types the layer does not know (json, citext, geometry) may compare loosely, or not at all.
+    bool sameValueIsExact(const FieldInfo &field) const override { return field.kind != FieldKind::Other; }
+    QString oneRowOf(const QString &table, const QString &condition) const override
+    {
+        return pg::oneRowOf(table, condition);
+    }
 
     bool canCancel() const override { return true; }
     void cancel() override;

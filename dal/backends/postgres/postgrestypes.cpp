@@ -50,6 +50,11 @@ ColumnType text(int declaredLength, int maxStringSize)
 
 } // namespace
 
+QString oneRowOf(const QString &table, const QString &condition)
+{
+    return QStringLiteral("(tableoid, ctid) = (SELECT tableoid, ctid FROM %1 WHERE %2 LIMIT 1 FOR UPDATE)").arg(table, condition);
+}
+
 ColumnType columnType(unsigned int typeOid, int typmod, int maxStringSize)
 {
     ColumnType type;

@@ -25,4 +25,9 @@ struct ColumnType
 // declared length, is LongText.
 ColumnType columnType(unsigned int typeOid, int typmod, int maxStringSize);
 
+// One row of those condition finds in table, by its ctid (Backend::oneRowOf), locked so that no
+// one changes it between the choice and the write. A ctid is unique only within one relation: the
+// tableoid keeps a row of an inheriting table or partition apart from its namesake elsewhere.
+QString oneRowOf(const QString &table, const QString &condition);
+
 } // namespace dal::pg

@@ -12,14 +12,4 @@ namespace dal {
 // the cursor's. A read-only connection (TxOptions) never creates a missing file.
 std::unique_ptr<Backend> createSqliteBackend();
 
-// How a declared column type maps to the layer's kinds (exposed for tests).
-struct SqliteDeclaredType
-{
-    FieldKind kind = FieldKind::Other;
-    int size = 0;        // characters of a sized text type
-    int precision = -1;  // of NUMERIC(p,s) and the like
-    int scale = -1;
-};
-SqliteDeclaredType classifySqliteType(const QString &declared, int maxStringSize);
-
 } // namespace dal
