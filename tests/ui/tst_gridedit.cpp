@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <memory>
 #include <optional>
 
@@ -215,6 +217,7 @@ private slots:
     void databaseErrorsKeepTheEdit();
     void commandsPostFirstAndAskWhenThePostFails();
     void editsReachTheRowShownNotItsLookAlike();
+    void oneOfIdenticalRowsIsWrittenAndTheLogSaysSo();
     void refusedEditingSaysWhy_data();
     void refusedEditingSaysWhy();
     void gridEditsWithoutTheWindow();
@@ -311,6 +314,46 @@ void GridEditTest::editsReachTheRowShownNotItsLookAlike()
     for (const QString &line : w.linesSince(mark))
         QVERIFY2(!line.contains(QStringLiteral("Nulla è stato scritto")), qPrintable(line));
     QVERIFY(w.prompts.questions().isEmpty());
+}
+
+void GridEditTest::oneOfIdenticalRowsIsWrittenAndTheLogSaysSo()
+{
+    m_sqlite->tryExec(QStringLiteral("DROP TABLE gridedit_twins"));
+    m_sqlite->exec(QStringLiteral("CREATE TABLE gridedit_twins (name TEXT, note TEXT)"));
+    m_sqlite->exec(QStringLiteral("INSERT INTO gridedit_twins VALUES ('d', 'x'), ('d', 'x'), ('d', 'x')"));
+    const QString rows = QStringLiteral("SELECT name, note FROM gridedit_twins ORDER BY note");
+    const auto writtenNotes = [](const QStringList &lines) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const QString &line) { return line.contains(QStringLiteral("Scritta una sola riga")); });
+    };
+
+    Window w;
+    w.useSqlite();
+    w.open(QStringLiteral("SELECT name, note FROM gridedit_twins"));
+    QCOMPARE(w.rows(), 3);
+    int mark = w.mark();
+    w.type(1, 1, QStringLiteral("y"));
+    w.press(Qt::Key_Return);
+    QCOMPARE(m_sqlite->rows(rows), QStringList({"d|x", "d|x", "d|y"}));
+    QCOMPARE(w.row(1), QStringList({"d", "y"}));
+    QCOMPARE(writtenNotes(w.linesSince(mark)), 1);
+
+    mark = w.mark();
+    w.goTo(0, 1);
+    w.prompts.expectYesNo(true);
+    w.press(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_sqlite->rows(rows), QStringList({"d|x", "d|y"}));
+    QCOMPARE(w.rows(), 2);
+    QCOMPARE(writtenNotes(w.linesSince(mark)), 1);
+
+    // A row with no twin left is written without a note.
+    mark = w.mark();
+    QCOMPARE(w.row(1), QStringList({"d", "x"}));
+    w.type(1, 1, QStringLiteral("z"));
+    w.press(Qt::Key_Return);
+    QCOMPARE(m_sqlite->rows(rows), QStringList({"d|y", "d|z"}));
+    QCOMPARE(writtenNotes(w.linesSince(mark)), 0);
+    QVERIFY(w.prompts.allAnswered());
 }
 
 void GridEditTest::valuesSurviveTheRoundTrip_data()

@@ -89,6 +89,8 @@ private:
     // nothing is left pending.
     bool postRowEdit();
     void cancelRowEdit();
+    // After a write that succeeded: a log line when the database had more to say than success.
+    void logWriteNote();
     void reopenCellEditor();
     // column -1 keeps the current column.
     void insertEditRow(int column = -1);

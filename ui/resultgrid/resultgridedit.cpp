@@ -177,7 +177,17 @@ std::optional<QString> ResultGrid::postPendingRow(int &row)
     const std::optional<QString> failure = m_model->postEdit();
     if (failure)
         emit logLineReady(*failure);
+    else
+        logWriteNote();
     return failure;
+}
+
+void ResultGrid::logWriteNote()
+{
+    // Which of several identical rows was written cannot be seen in the grid: the user is told
+    // that one, and only one, was.
+    if (const QString note = m_model->lastWriteNote(); !note.isEmpty())
+        emit logLineReady(note);
 }
 
 bool ResultGrid::postRowEdit()
@@ -267,6 +277,8 @@ void ResultGrid::deleteCurrentRow()
     if (const std::optional<QString> failure = m_model->deleteStoredRow(current.row())) {
         emit logLineReady(*failure);
         m_prompts->reportError(*failure);
+    } else {
+        logWriteNote();
     }
 }
 

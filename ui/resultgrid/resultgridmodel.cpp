@@ -347,6 +347,11 @@ std::optional<QString> ResultGridModel::postEdit()
     return std::nullopt;
 }
 
+QString ResultGridModel::lastWriteNote() const
+{
+    return m_dataSet ? m_dataSet->lastWriteNote() : QString();
+}
+
 void ResultGridModel::cancelEdit()
 {
     if (!m_edit)

@@ -75,6 +75,9 @@ public:
     // Sends the buffered row to the database; nothing happens without a buffer. The database's
     // message on failure, with the buffer kept.
     std::optional<QString> postEdit();
+    // What the data set said of its last write beyond success (one of several identical rows
+    // written); empty when there is nothing to add.
+    QString lastWriteNote() const;
     // Drops the buffer: an existing row shows its stored values again, an appended row disappears.
     void cancelEdit();
     // Deletes a stored row through the data set; the database's message on failure.
