@@ -1,5 +1,6 @@
 #include "dal/odbcdatasources.h"
 
+#include "dal/backends/odbc/odbclibrary.h"
 #include "dal/backends/odbc/odbctypes.h"
 
 #include <QCollator>
@@ -18,7 +19,7 @@ QStringList namesFrom(SQLHENV env, SQLUSMALLINT first)
         SQLWCHAR name[SQL_MAX_DSN_LENGTH * 4 + 1] = {};
         SQLWCHAR description[512] = {};
         SQLSMALLINT nameLength = 0, descriptionLength = 0;
-        const SQLRETURN rc = SQLDataSourcesW(env, direction, name, SQLSMALLINT(std::size(name)), &nameLength,
+        const SQLRETURN rc = odbc::api().dataSourcesW(env, direction, name, SQLSMALLINT(std::size(name)), &nameLength,
                                              description, SQLSMALLINT(std::size(description)), &descriptionLength);
         if (!SQL_SUCCEEDED(rc))
             break;
@@ -37,12 +38,12 @@ QStringList namesFrom(SQLHENV env, SQLUSMALLINT first)
 QStringList listOdbcDataSources()
 {
     SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    if (!SQL_SUCCEEDED(odbc::api().allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
         return {};
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    odbc::api().setEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     QStringList names = namesFrom(env, SQL_FETCH_FIRST_USER);
     names += namesFrom(env, SQL_FETCH_FIRST_SYSTEM);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    odbc::api().freeHandle(SQL_HANDLE_ENV, env);
     return names;
 }
 

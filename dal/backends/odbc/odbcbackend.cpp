@@ -1,5 +1,6 @@
 #include "dal/backends/odbc/odbcbackend.h"
 
+#include "dal/backends/odbc/odbclibrary.h"
 #include "dal/backends/connectionfields.h"
 #include "dal/backends/mariadb/mariadbcompare.h"
 #include "dal/backends/odbc/odbccatalog.h"
@@ -72,14 +73,14 @@ QString firstKeyword(const QString &sql)
 int catalogueEntries(SQLHDBC dbc)
 {
     SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement)))
+    if (!SQL_SUCCEEDED(odbc::api().allocHandle(SQL_HANDLE_STMT, dbc, &statement)))
         return 0;
     int entries = 0;
-    if (SQL_SUCCEEDED(SQLTablesW(statement, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0))) {
-        while (SQL_SUCCEEDED(SQLFetch(statement)))
+    if (SQL_SUCCEEDED(odbc::api().tablesW(statement, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0))) {
+        while (SQL_SUCCEEDED(odbc::api().fetch(statement)))
             ++entries;
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    odbc::api().freeHandle(SQL_HANDLE_STMT, statement);
     return entries;
 }
 
@@ -275,7 +276,7 @@ private:
     DbError accessError(const DbError &driverError, const QString &sql, const QString &stderrText) const;
     void setConnectAttr(SQLINTEGER attribute, SQLULEN value)
     {
-        SQLSetConnectAttrW(m_link->dbc, attribute, reinterpret_cast<SQLPOINTER>(value), 0);
+        odbc::api().setConnectAttrW(m_link->dbc, attribute, reinterpret_cast<SQLPOINTER>(value), 0);
     }
 
     const OdbcFlavor m_flavor;
@@ -351,27 +352,27 @@ void refuseOverlongText(const QString &connection, const ConnectionSettings &set
     if (!extra.isEmpty())
         message += QLatin1Char('\n') + scrubPassword(extra, link.password);
     if (link.dbc != SQL_NULL_HDBC)
-        SQLFreeHandle(SQL_HANDLE_DBC, link.dbc);
+        odbc::api().freeHandle(SQL_HANDLE_DBC, link.dbc);
     if (link.env != SQL_NULL_HENV)
-        SQLFreeHandle(SQL_HANDLE_ENV, link.env);
+        odbc::api().freeHandle(SQL_HANDLE_ENV, link.env);
     throw DbError(DbError::Kind::Connection, message, error.nativeCode());
 }
 
 void allocateHandles(Link &link, OdbcFlavor flavor, const ConnectionSettings &settings)
 {
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link.env)))
+    if (!SQL_SUCCEEDED(odbc::api().allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &link.env)))
         throw DbError(DbError::Kind::Connection, QCoreApplication::translate("Quillon", "Gestore ODBC (unixODBC) non disponibile."));
-    if (!SQL_SUCCEEDED(SQLSetEnvAttr(link.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+    if (!SQL_SUCCEEDED(odbc::api().setEnvAttr(link.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
         failConnecting(link, SQL_HANDLE_ENV, link.env, QCoreApplication::translate("Quillon", "Gestore ODBC non utilizzabile."));
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, link.env, &link.dbc)))
+    if (!SQL_SUCCEEDED(odbc::api().allocHandle(SQL_HANDLE_DBC, link.env, &link.dbc)))
         failConnecting(link, SQL_HANDLE_ENV, link.env, QCoreApplication::translate("Quillon", "Gestore ODBC non utilizzabile."));
 
     if (flavor != OdbcFlavor::Access && settings.loginTimeoutSeconds > 0) {
         // FreeTDS waits for minutes on a server that accepts the socket but never answers.
         const auto seconds = SQLULEN(settings.loginTimeoutSeconds);
-        SQLSetConnectAttrW(link.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
+        odbc::api().setConnectAttrW(link.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
         if (flavor == OdbcFlavor::SqlServer)
-            SQLSetConnectAttrW(link.dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
+            odbc::api().setConnectAttrW(link.dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0);
     }
 }
 
@@ -382,7 +383,7 @@ void connectToDataSource(Link &link, const ConnectionSettings &settings)
     const QString dsn = settings.params.value(QStringLiteral("DataSource"));
     const QString user = settings.params.value(QStringLiteral("User_Name"));
     const QString &password = link.password;
-    const SQLRETURN rc = SQLConnectW(link.dbc, wide(dsn), SQLSMALLINT(dsn.size()), user.isEmpty() ? nullptr : wide(user),
+    const SQLRETURN rc = odbc::api().connectW(link.dbc, wide(dsn), SQLSMALLINT(dsn.size()), user.isEmpty() ? nullptr : wide(user),
                                      SQLSMALLINT(user.size()), password.isEmpty() ? nullptr : wide(password),
                                      SQLSMALLINT(password.size()));
     if (!SQL_SUCCEEDED(rc))
@@ -396,19 +397,19 @@ void connectWithString(Link &link, OdbcFlavor flavor, QString &connection, const
     if (flavor == OdbcFlavor::Access)
         capture = std::make_unique<OutputCapture>(&isMdbToolsNoise);
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(link.dbc, nullptr, wide(connection), SQLSMALLINT(connection.size()), nullptr,
+    const SQLRETURN rc = odbc::api().driverConnectW(link.dbc, nullptr, wide(connection), SQLSMALLINT(connection.size()), nullptr,
                                            0, &outLength, SQL_DRIVER_NOPROMPT);
     connection.fill(QLatin1Char(' '));
     const bool unreadable = SQL_SUCCEEDED(rc) && flavor == OdbcFlavor::Access && catalogueEntries(link.dbc) == 0;
     const QString noise = capture ? capture->finish() : QString();
     if (unreadable) {
-        SQLDisconnect(link.dbc);
+        odbc::api().disconnect(link.dbc);
         const QString file = settings.params.value(QStringLiteral("Database"));
         QString message = QCoreApplication::translate("Quillon", "File del database MS Access vuoto o danneggiato: %1").arg(file);
         if (!noise.isEmpty())
             message += QLatin1Char('\n') + noise;
-        SQLFreeHandle(SQL_HANDLE_DBC, link.dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, link.env);
+        odbc::api().freeHandle(SQL_HANDLE_DBC, link.dbc);
+        odbc::api().freeHandle(SQL_HANDLE_ENV, link.env);
         throw DbError(DbError::Kind::Connection, message);
     }
     if (!SQL_SUCCEEDED(rc)) {
@@ -623,13 +624,13 @@ void OdbcBackend::close()
         statement->release();
     if (link->dbc != SQL_NULL_HDBC) {
         if (m_inTransaction)
-            SQLEndTran(SQL_HANDLE_DBC, link->dbc, SQL_ROLLBACK);
-        SQLDisconnect(link->dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, link->dbc);
+            odbc::api().endTran(SQL_HANDLE_DBC, link->dbc, SQL_ROLLBACK);
+        odbc::api().disconnect(link->dbc);
+        odbc::api().freeHandle(SQL_HANDLE_DBC, link->dbc);
         link->dbc = SQL_NULL_HDBC;
     }
     if (link->env != SQL_NULL_HENV) {
-        SQLFreeHandle(SQL_HANDLE_ENV, link->env);
+        odbc::api().freeHandle(SQL_HANDLE_ENV, link->env);
         link->env = SQL_NULL_HENV;
     }
     m_inTransaction = false;
@@ -641,7 +642,7 @@ QString OdbcBackend::infoText(SQLUSMALLINT infoType) const
 {
     SQLWCHAR buffer[256] = {};
     SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfoW(m_link->dbc, infoType, buffer, sizeof buffer - sizeof(SQLWCHAR), &length)))
+    if (!SQL_SUCCEEDED(odbc::api().getInfoW(m_link->dbc, infoType, buffer, sizeof buffer - sizeof(SQLWCHAR), &length)))
         return {};
     return fromWide(buffer, qBound(qsizetype(0), qsizetype(length) / qsizetype(sizeof(SQLWCHAR)), qsizetype(254)));
 }
@@ -651,7 +652,7 @@ bool OdbcBackend::connectionDead() const
     if (!isOpen())
         return true;
     SQLUINTEGER dead = SQL_CD_FALSE;
-    return SQL_SUCCEEDED(SQLGetConnectAttrW(m_link->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
+    return SQL_SUCCEEDED(odbc::api().getConnectAttrW(m_link->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
 }
 
 bool OdbcBackend::isAlive()
@@ -732,10 +733,10 @@ std::unique_ptr<Cursor> OdbcBackend::executeText(const QString &sql)
             const QString readableToItsEnd = paddedForDriver(sql);
             Statement::Running running(*statement);
             if (m_utf8Statements)
-                rc = SQLExecDirect(statement->handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8.constData())),
+                rc = odbc::api().execDirect(statement->handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8.constData())),
                                    SQLINTEGER(utf8.size()));
             else
-                rc = SQLExecDirectW(statement->handle(), wide(readableToItsEnd), SQLINTEGER(sql.size()));
+                rc = odbc::api().execDirectW(statement->handle(), wide(readableToItsEnd), SQLINTEGER(sql.size()));
             cancelled = running.cancelled();
             if (capture)
                 noise = capture->finish();
@@ -760,7 +761,7 @@ qint64 OdbcBackend::executeBound(const QString &sql, const QList<QVariant> &valu
         SQLLEN count = -1;
         if (rc == SQL_NO_DATA)
             return 0;
-        if (!SQL_SUCCEEDED(SQLRowCount(statement.handle(), &count)))
+        if (!SQL_SUCCEEDED(odbc::api().rowCount(statement.handle(), &count)))
             return -1;
         return count;
     });
@@ -776,8 +777,8 @@ std::optional<qint64> OdbcBackend::countBound(const QString &sql, const QList<QV
         runBound(statement, sql, values);
         SQLBIGINT count = 0;
         SQLLEN indicator = 0;
-        statement.check(SQLFetch(statement.handle()), false, QCoreApplication::translate("Quillon", "Conteggio delle righe non riuscito."));
-        statement.check(SQLGetData(statement.handle(), 1, SQL_C_SBIGINT, &count, 0, &indicator), false,
+        statement.check(odbc::api().fetch(statement.handle()), false, QCoreApplication::translate("Quillon", "Conteggio delle righe non riuscito."));
+        statement.check(odbc::api().getData(statement.handle(), 1, SQL_C_SBIGINT, &count, 0, &indicator), false,
                         QCoreApplication::translate("Quillon", "Conteggio delle righe non riuscito."));
         return qint64(count);
     });
@@ -790,11 +791,11 @@ std::optional<QStringList> OdbcBackend::lookupOneRow(const QString &sql, const Q
         Statement statement(m_link);
         runBound(statement, sql, values);
         SQLSMALLINT columns = 0;
-        statement.check(SQLNumResultCols(statement.handle(), &columns), false,
+        statement.check(odbc::api().numResultCols(statement.handle(), &columns), false,
                         QCoreApplication::translate("Quillon", "Lettura della riga scritta non riuscita."));
         QStringList row;
         const auto fetch = [&] {
-            const SQLRETURN rc = SQLFetch(statement.handle());
+            const SQLRETURN rc = odbc::api().fetch(statement.handle());
             if (rc == SQL_NO_DATA)
                 return false;
             statement.check(rc, false, QCoreApplication::translate("Quillon", "Lettura della riga scritta non riuscita."));
@@ -806,7 +807,7 @@ std::optional<QStringList> OdbcBackend::lookupOneRow(const QString &sql, const Q
             // Numbers as text: a few dozen characters at most.
             char buffer[256] = {};
             SQLLEN indicator = 0;
-            statement.check(SQLGetData(statement.handle(), c, SQL_C_CHAR, buffer, sizeof buffer, &indicator), false,
+            statement.check(odbc::api().getData(statement.handle(), c, SQL_C_CHAR, buffer, sizeof buffer, &indicator), false,
                             QCoreApplication::translate("Quillon", "Lettura della riga scritta non riuscita."));
             if (indicator == SQL_NULL_DATA || indicator < 0 || indicator >= SQLLEN(sizeof buffer))
                 return std::nullopt;
@@ -910,16 +911,16 @@ SQLRETURN OdbcBackend::runBound(Statement &statement, const QString &sql, const 
     const QByteArray utf8Sql = sql.toUtf8();
     const QString readableToItsEnd = paddedForDriver(sql);
     const SQLRETURN prepared =
-        m_utf8Statements ? SQLPrepare(statement.handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8Sql.constData())),
+        m_utf8Statements ? odbc::api().prepare(statement.handle(), reinterpret_cast<SQLCHAR *>(const_cast<char *>(utf8Sql.constData())),
                                       SQLINTEGER(utf8Sql.size()))
-                         : SQLPrepareW(statement.handle(), wide(readableToItsEnd), SQLINTEGER(sql.size()));
+                         : odbc::api().prepareW(statement.handle(), wide(readableToItsEnd), SQLINTEGER(sql.size()));
     statement.check(prepared, false, QCoreApplication::translate("Quillon", "Preparazione dell'istruzione non riuscita."));
     // Every buffer must stay where it is until SQLExecute has read it.
     std::vector<BoundValue> bound(std::size_t(values.size()));
     for (qsizetype i = 0; i < values.size(); ++i) {
         BoundValue &b = bound[std::size_t(i)];
         const ParameterShape p = b.hold(values.at(i), m_utf8Statements);
-        const SQLRETURN rc = SQLBindParameter(statement.handle(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, p.cType,
+        const SQLRETURN rc = odbc::api().bindParameter(statement.handle(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, p.cType,
                                               p.sqlType, p.size, 0, p.data, p.bufferLength, &b.indicator);
         statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile passare il valore %1.").arg(i + 1));
     }
@@ -927,7 +928,7 @@ SQLRETURN OdbcBackend::runBound(Statement &statement, const QString &sql, const 
     bool cancelled;
     {
         Statement::Running running(statement);
-        rc = SQLExecute(statement.handle());
+        rc = odbc::api().execute(statement.handle());
         cancelled = running.cancelled();
     }
     statement.check(rc, cancelled, QCoreApplication::translate("Quillon", "Esecuzione dell'istruzione non riuscita."));
@@ -945,7 +946,7 @@ void OdbcBackend::beginTransaction(bool readOnly)
     }
     if (readOnly)
         setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_ONLY);
-    const SQLRETURN rc = SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    const SQLRETURN rc = odbc::api().setConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     if (!SQL_SUCCEEDED(rc)) {
         setConnectAttr(SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_WRITE);
         throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
@@ -1006,14 +1007,14 @@ void OdbcBackend::endTransaction(SQLSMALLINT completion)
         m_inTransaction = false;
         return;
     }
-    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_link->dbc, completion);
+    const SQLRETURN rc = odbc::api().endTran(SQL_HANDLE_DBC, m_link->dbc, completion);
     if (!SQL_SUCCEEDED(rc) && completion == SQL_COMMIT) {
         // The transaction stays open: the caller decides whether to roll it back.
         throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
                         QCoreApplication::translate("Quillon", "Conferma della transazione non riuscita."));
     }
     m_inTransaction = false;
-    SQLSetConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    odbc::api().setConnectAttrW(m_link->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     setConnectAttr(SQL_ATTR_ACCESS_MODE, m_guarded ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE);
     if (m_queryOnly) {
         // Left on, the switch would refuse every later write on this connection.

@@ -1,5 +1,6 @@
 #include "dal/backends/odbc/odbccatalog.h"
 
+#include "dal/backends/odbc/odbclibrary.h"
 #include "dal/backends/sqltext.h"
 
 #include "dal/memorycursor.h"
@@ -16,13 +17,13 @@ namespace {
 QList<QStringList> readRows(Statement &statement, int columns)
 {
     SQLSMALLINT available = 0;
-    SQLNumResultCols(statement.handle(), &available);
+    odbc::api().numResultCols(statement.handle(), &available);
     const int count = qMin<int>(columns, available);
     const ValueForm form = statement.isAccess() ? ValueForm::Narrow : ValueForm::Wide;
     QList<QStringList> rows;
     std::string value;
     for (;;) {
-        const SQLRETURN rc = SQLFetch(statement.handle());
+        const SQLRETURN rc = odbc::api().fetch(statement.handle());
         if (rc == SQL_NO_DATA)
             break;
         statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile leggere il catalogo."));
@@ -75,7 +76,7 @@ std::unique_ptr<Cursor> tableList(const std::shared_ptr<Link> &link)
     {
         Statement::Running running(statement);
         const QString type = QStringLiteral("TABLE");
-        const SQLRETURN rc = SQLTablesW(statement.handle(), nullptr, 0, nullptr, 0, nullptr, 0, wide(type),
+        const SQLRETURN rc = odbc::api().tablesW(statement.handle(), nullptr, 0, nullptr, 0, nullptr, 0, wide(type),
                                         SQLSMALLINT(type.size()));
         statement.check(rc, running.cancelled(), QCoreApplication::translate("Quillon", "Impossibile leggere l'elenco delle tabelle."));
         rows = readRows(statement, 4);
@@ -124,7 +125,7 @@ QSet<QString> primaryKeyColumns(const std::shared_ptr<Link> &link, const QString
     QSet<QString> primaryKey;
     try {
         Statement keys(link);
-        const SQLRETURN rc = SQLPrimaryKeysW(keys.handle(), cat.isEmpty() ? nullptr : wide(cat),
+        const SQLRETURN rc = odbc::api().primaryKeysW(keys.handle(), cat.isEmpty() ? nullptr : wide(cat),
                                              SQLSMALLINT(cat.size()), sch.isEmpty() ? nullptr : wide(sch),
                                              SQLSMALLINT(sch.size()), wide(tab), SQLSMALLINT(tab.size()));
         if (SQL_SUCCEEDED(rc)) {
@@ -189,7 +190,7 @@ std::unique_ptr<Cursor> fieldList(const std::shared_ptr<Link> &link, const QStri
     {
         Statement statement(link);
         Statement::Running running(statement);
-        const SQLRETURN rc = SQLColumnsW(
+        const SQLRETURN rc = odbc::api().columnsW(
             statement.handle(), catalog.isEmpty() ? nullptr : wide(catalog), SQLSMALLINT(catalog.size()),
             schema.isEmpty() ? nullptr : wide(schemaPattern), SQLSMALLINT(schemaPattern.size()),
             wide(tablePattern), SQLSMALLINT(tablePattern.size()), nullptr, 0);

@@ -1,5 +1,7 @@
 #include "dal/backends/odbc/odbcstatement.h"
 
+#include "dal/backends/odbc/odbclibrary.h"
+
 #include <QCoreApplication>
 #include <charconv>
 #include <thread>
@@ -15,7 +17,7 @@ void cancelRunning(const std::shared_ptr<Link> &link)
         if (link->running == SQL_NULL_HSTMT || link->runs.load() != run)
             return;
         link->cancelRequested = true;
-        SQLCancel(link->running);
+        odbc::api().cancel(link->running);
     }).detach();
 }
 
@@ -23,7 +25,7 @@ Statement::Statement(std::shared_ptr<Link> link) : m_link(std::move(link))
 {
     if (!m_link || m_link->dbc == SQL_NULL_HDBC)
         throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Connessione non aperta."));
-    const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_link->dbc, &m_handle);
+    const SQLRETURN rc = odbc::api().allocHandle(SQL_HANDLE_STMT, m_link->dbc, &m_handle);
     if (!SQL_SUCCEEDED(rc)) {
         m_handle = SQL_NULL_HSTMT;
         throw errorFrom(DbError::Kind::Statement, SQL_HANDLE_DBC, m_link->dbc, m_link->password,
@@ -45,7 +47,7 @@ void Statement::release()
     std::lock_guard lock(m_link->gate);
     if (m_link->running == m_handle)
         m_link->running = SQL_NULL_HSTMT;
-    SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
+    odbc::api().freeHandle(SQL_HANDLE_STMT, m_handle);
     m_handle = SQL_NULL_HSTMT;
 }
 
@@ -168,7 +170,7 @@ QString columnAttribute(Statement &statement, SQLUSMALLINT column, SQLUSMALLINT 
 {
     SQLWCHAR buffer[256] = {};
     SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLColAttributeW(statement.handle(), column, attribute, buffer,
+    if (!SQL_SUCCEEDED(odbc::api().colAttributeW(statement.handle(), column, attribute, buffer,
                                         SQLSMALLINT(sizeof buffer - sizeof(SQLWCHAR)), &length, nullptr)))
         return {};
     return fromWide(buffer, qBound(qsizetype(0), qsizetype(length) / qsizetype(sizeof(SQLWCHAR)), qsizetype(254)));
@@ -204,17 +206,17 @@ FieldList describeColumns(Statement &statement, const FormatOptions &format, QLi
     plans.clear();
     FieldList fields;
     SQLSMALLINT count = 0;
-    SQLRETURN rc = SQLNumResultCols(statement.handle(), &count);
+    SQLRETURN rc = odbc::api().numResultCols(statement.handle(), &count);
     statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile leggere le colonne del risultato."));
     for (SQLUSMALLINT column = 1; column <= SQLUSMALLINT(qMax<SQLSMALLINT>(count, 0)); ++column) {
         std::vector<SQLWCHAR> name(256, 0);
         SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        rc = SQLDescribeColW(statement.handle(), column, name.data(), SQLSMALLINT(name.size()), &nameLength,
+        rc = odbc::api().describeColW(statement.handle(), column, name.data(), SQLSMALLINT(name.size()), &nameLength,
                              &sqlType, &size, &digits, &nullable);
         if (SQL_SUCCEEDED(rc) && nameLength >= SQLSMALLINT(name.size())) {
             name.assign(std::size_t(nameLength) + 1, 0);
-            rc = SQLDescribeColW(statement.handle(), column, name.data(), SQLSMALLINT(name.size()), &nameLength,
+            rc = odbc::api().describeColW(statement.handle(), column, name.data(), SQLSMALLINT(name.size()), &nameLength,
                                  &sqlType, &size, &digits, &nullable);
         }
         statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile leggere le colonne del risultato."));
@@ -300,7 +302,7 @@ bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::s
     if (form == ValueForm::Double) {
         double value = 0;
         SQLLEN indicator = 0;
-        statement.check(SQLGetData(statement.handle(), column, SQL_C_DOUBLE, &value, 0, &indicator), false,
+        statement.check(odbc::api().getData(statement.handle(), column, SQL_C_DOUBLE, &value, 0, &indicator), false,
                         QCoreApplication::translate("Quillon", "Impossibile leggere un valore della colonna %1.").arg(column));
         if (indicator == SQL_NULL_DATA)
             return false;
@@ -325,7 +327,7 @@ bool readValue(Statement &statement, SQLUSMALLINT column, ValueForm form, std::s
     std::string bytes;
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(statement.handle(), column, cType, piece.data(), PieceBytes, &indicator);
+        const SQLRETURN rc = odbc::api().getData(statement.handle(), column, cType, piece.data(), PieceBytes, &indicator);
         if (rc == SQL_NO_DATA)
             break;  // every piece has been read
         statement.check(rc, false, QCoreApplication::translate("Quillon", "Impossibile leggere un valore della colonna %1.").arg(column));
@@ -381,7 +383,7 @@ void OdbcCursor::describe()
     m_rowsAffected = -1;
     if (m_fields.isEmpty()) {
         SQLLEN count = -1;
-        if (SQL_SUCCEEDED(SQLRowCount(m_statement->handle(), &count)))
+        if (SQL_SUCCEEDED(odbc::api().rowCount(m_statement->handle(), &count)))
             m_rowsAffected = count;
     }
 }
@@ -394,7 +396,7 @@ int OdbcCursor::fetch(RowStore &store, int maxRows)
     Statement::Running running(*m_statement);
     int rows = 0;
     while (rows < maxRows) {
-        const SQLRETURN rc = SQLFetch(m_statement->handle());
+        const SQLRETURN rc = odbc::api().fetch(m_statement->handle());
         if (rc == SQL_NO_DATA) {
             m_exhausted = true;
             lookAhead();
@@ -421,7 +423,7 @@ int OdbcCursor::fetch(RowStore &store, int maxRows)
 
 void OdbcCursor::lookAhead()
 {
-    const SQLRETURN rc = SQLMoreResults(m_statement->handle());
+    const SQLRETURN rc = odbc::api().moreResults(m_statement->handle());
     if (rc == SQL_NO_DATA) {
         m_next = Next::None;
     } else if (SQL_SUCCEEDED(rc)) {
@@ -445,7 +447,7 @@ bool OdbcCursor::nextResult()
         rc = SQL_NO_DATA;
     } else if (known == Next::Unknown) {
         Statement::Running running(*m_statement);
-        rc = SQLMoreResults(m_statement->handle());
+        rc = odbc::api().moreResults(m_statement->handle());
         cancelled = running.cancelled();
     }
     if (rc == SQL_NO_DATA) {

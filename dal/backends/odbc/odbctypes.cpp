@@ -1,5 +1,6 @@
 #include "dal/backends/odbc/odbctypes.h"
 
+#include "dal/backends/odbc/odbclibrary.h"
 #include "dal/secrets.h"
 
 #include <QRegularExpression>
@@ -16,11 +17,11 @@ QList<Diagnostic> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         SQLINTEGER nativeError = 0;
         SQLSMALLINT length = 0;
         // Ask for the length first: some drivers write long messages.
-        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &nativeError, nullptr, 0, &length);
+        SQLRETURN rc = odbc::api().getDiagRecW(handleType, handle, record, state, &nativeError, nullptr, 0, &length);
         if (rc == SQL_NO_DATA || rc == SQL_INVALID_HANDLE || rc == SQL_ERROR)
             break;
         QList<SQLWCHAR> message(qsizetype(length) + 1, 0);
-        rc = SQLGetDiagRecW(handleType, handle, record, state, &nativeError, message.data(),
+        rc = odbc::api().getDiagRecW(handleType, handle, record, state, &nativeError, message.data(),
                             SQLSMALLINT(message.size()), &length);
         if (!SQL_SUCCEEDED(rc))
             break;

@@ -1,3 +1,4 @@
+#include "dal/backends/sqlite/sqlitelibrary.h"
 #include "dal/backends/sqlite/sqlitebackend.h"
 
 #include "dal/backends/sqlite/sqlitecatalog.h"
@@ -67,19 +68,19 @@ public:
         const int flags = SQLITE_OPEN_READWRITE | (settings.tx.readOnly ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
         configureLibrary();
         sqlite3 *db = nullptr;
-        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+        const int rc = api().openV2(path.toUtf8().constData(), &db, flags, nullptr);
         const auto fail = [&](const QString &reason, int code) {
-            sqlite3_close_v2(db);
+            api().closeV2(db);
             return DbError(DbError::Kind::Connection,
                            QCoreApplication::translate("Quillon", "Impossibile aprire il database SQLite \"%1\": %2").arg(path, reason),
                            QString::number(code));
         };
         if (rc != SQLITE_OK)
-            throw fail(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc);
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, 5000);
+            throw fail(QString::fromUtf8(db ? api().errmsg(db) : api().errstr(rc)), rc);
+        api().extendedResultCodes(db, 1);
+        api().busyTimeout(db, 5000);
         m_cancel->store(false);
-        sqlite3_progress_handler(db, ProgressSteps, stopWhenCancelled, m_cancel.get());
+        api().progressHandler(db, ProgressSteps, stopWhenCancelled, m_cancel.get());
 
         const QByteArray setup = QStringLiteral("PRAGMA locking_mode = %1; PRAGMA synchronous = %2;")
                                      .arg(locking, synchronous)
@@ -87,9 +88,9 @@ public:
         // SQLite opens the file lazily: reading the schema is what tells a directory or a file that
         // is not a database from a usable one, at connect time rather than at the first statement.
         for (const char *sql : {setup.constData(), "SELECT count(*) FROM sqlite_schema"}) {
-            const int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+            const int code = api().exec(db, sql, nullptr, nullptr, nullptr);
             if (code != SQLITE_OK)
-                throw fail(QString::fromUtf8(sqlite3_errmsg(db)), code);
+                throw fail(QString::fromUtf8(api().errmsg(db)), code);
         }
         m_db = db;
         m_maxStringSize = settings.format.maxStringSize;
@@ -97,7 +98,7 @@ public:
         m_guardUp = false;
         m_exempt = false;
         if (m_guarded) {
-            sqlite3_set_authorizer(m_db, authorize, this);
+            api().setAuthorizer(m_db, authorize, this);
             try {
                 raiseGuard();
             } catch (const DbError &) {
@@ -110,7 +111,7 @@ public:
     void close() override
     {
         if (m_db) {
-            sqlite3_close_v2(m_db);
+            api().closeV2(m_db);
             m_db = nullptr;
         }
     }
@@ -156,27 +157,27 @@ public:
             const QVariant &value = values.at(i);
             const int index = i + 1;
             if (value.isNull()) {
-                sqlite3_bind_null(st.get(), index);
+                api().bindNull(st.get(), index);
                 continue;
             }
             switch (value.typeId()) {
             case QMetaType::Bool:
-                sqlite3_bind_int(st.get(), index, value.toBool() ? 1 : 0);
+                api().bindInt(st.get(), index, value.toBool() ? 1 : 0);
                 break;
             case QMetaType::Int:
             case QMetaType::UInt:
             case QMetaType::LongLong:
             case QMetaType::Long:
             case QMetaType::Short:
-                sqlite3_bind_int64(st.get(), index, value.toLongLong());
+                api().bindInt64(st.get(), index, value.toLongLong());
                 break;
             case QMetaType::Double:
             case QMetaType::Float:
-                sqlite3_bind_double(st.get(), index, value.toDouble());
+                api().bindDouble(st.get(), index, value.toDouble());
                 break;
             case QMetaType::QByteArray: {
                 const QByteArray bytes = value.toByteArray();
-                sqlite3_bind_blob(st.get(), index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                api().bindBlob(st.get(), index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
                 break;
             }
             case QMetaType::QDateTime: {
@@ -199,7 +200,7 @@ public:
         }
         while (st.step()) {
         }
-        return sqlite3_changes64(m_db);
+        return api().changes64(m_db);
     }
 
     QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
@@ -237,7 +238,7 @@ public:
     {
         // Inside a transaction the user began with Exec, a savepoint nests where BEGIN would fail.
         ensureGuard();
-        m_savepoint = sqlite3_get_autocommit(m_db) == 0;
+        m_savepoint = api().getAutocommit(m_db) == 0;
         exec(m_savepoint ? "SAVEPOINT quillon_write" : "BEGIN");
         // A guarded connection is read-only already, and must stay so when the transaction ends.
         m_readOnlyTx = readOnly && !m_guarded;
@@ -263,7 +264,7 @@ public:
         endReadOnly();
         if (savepoint)
             exec("ROLLBACK TO quillon_write; RELEASE quillon_write");
-        else if (sqlite3_get_autocommit(m_db) == 0)
+        else if (api().getAutocommit(m_db) == 0)
             exec("ROLLBACK");
     }
 
@@ -273,7 +274,7 @@ private:
         const auto *backend = static_cast<const SqliteBackend *>(self);
         if (!backend->m_guarded || backend->m_exempt || backend->m_settingGuard)
             return SQLITE_OK;
-        if (action == SQLITE_PRAGMA && value && name && sqlite3_stricmp(name, "query_only") == 0)
+        if (action == SQLITE_PRAGMA && value && name && api().stricmp(name, "query_only") == 0)
             return SQLITE_DENY;
         // Attaching a file that is not there would create it, empty, even with query_only on.
         if (action == SQLITE_ATTACH && name && *name && qstrcmp(name, ":memory:") != 0
@@ -293,7 +294,7 @@ private:
     void raiseGuard()
     {
         m_settingGuard = true;
-        const int rc = sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        const int rc = api().exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
         m_settingGuard = false;
         if (rc != SQLITE_OK)
             throw sqliteError(m_db, rc);
@@ -303,7 +304,7 @@ private:
     void exec(const char *sql)
     {
         m_cancel->store(false);
-        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        const int rc = api().exec(m_db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             throw sqliteError(m_db, rc);
     }
@@ -312,7 +313,7 @@ private:
     {
         if (m_readOnlyTx) {
             m_readOnlyTx = false;
-            sqlite3_exec(m_db, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+            api().exec(m_db, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
         }
     }
 

@@ -1,3 +1,4 @@
+#include "dal/backends/sqlite/sqlitelibrary.h"
 #include "dal/backends/sqlite/sqlitecatalog.h"
 
 #include "dal/backends/sqlite/sqlitestatement.h"
@@ -51,7 +52,7 @@ std::unique_ptr<Cursor> fieldList(sqlite3 *db, const QString &tableName, int max
         st.bindText(1, table);
         while (st.step()) {
             const Column column{st.text(0), st.text(1), st.text(3), st.integer(2) != 0,
-                                sqlite3_column_type(st.get(), 3) != SQLITE_NULL, int(st.integer(4))};
+                                api().columnType(st.get(), 3) != SQLITE_NULL, int(st.integer(4))};
             if (column.pk > 0)
                 ++pkColumns;
             columns.append(column);

@@ -1,3 +1,4 @@
+#include "dal/backends/sqlite/sqlitelibrary.h"
 #include "dal/backends/sqlite/sqlitestatement.h"
 
 #include "dal/backends/sqlite/sqlitetypes.h"
@@ -43,7 +44,7 @@ public:
         while (!onlyBlanksRemain(p, end)) {
             sqlite3_stmt *stmt = nullptr;
             const char *tail = nullptr;
-            int rc = sqlite3_prepare_v2(m_db, p, int(end - p), &stmt, &tail);
+            int rc = api().prepareV2(m_db, p, int(end - p), &stmt, &tail);
             if (rc != SQLITE_OK)
                 throw sqliteError(m_db, rc);
             if (!stmt) {
@@ -54,12 +55,12 @@ public:
             }
             p = tail;
             const bool last = onlyBlanksRemain(p, end);
-            const sqlite3_int64 before = sqlite3_total_changes64(m_db);
-            rc = sqlite3_step(stmt);
-            if (last && sqlite3_column_count(stmt) > 0) {
+            const sqlite3_int64 before = api().totalChanges64(m_db);
+            rc = api().step(stmt);
+            if (last && api().columnCount(stmt) > 0) {
                 if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
                     const DbError error = sqliteError(m_db, rc);
-                    sqlite3_finalize(stmt);
+                    api().finalize(stmt);
                     throw error;
                 }
                 m_stmt = stmt;
@@ -71,21 +72,21 @@ public:
                 return;
             }
             while (rc == SQLITE_ROW)
-                rc = sqlite3_step(stmt);
+                rc = api().step(stmt);
             if (rc != SQLITE_DONE) {
                 const DbError error = sqliteError(m_db, rc);
-                sqlite3_finalize(stmt);
+                api().finalize(stmt);
                 throw error;
             }
             addChanges(before);
-            sqlite3_finalize(stmt);
+            api().finalize(stmt);
         }
     }
 
     ~StatementCursor() override
     {
         if (m_stmt)
-            sqlite3_finalize(m_stmt);
+            api().finalize(m_stmt);
     }
 
     FieldList fields() const override { return m_fields; }
@@ -102,7 +103,7 @@ public:
                 addValue(store, m_stmt, column);
             store.endRow();
             ++fetched;
-            const int rc = sqlite3_step(m_stmt);
+            const int rc = api().step(m_stmt);
             if (rc == SQLITE_ROW)
                 continue;
             m_hasRow = false;
@@ -116,27 +117,27 @@ public:
 private:
     void describeFields(int maxStringSize)
     {
-        const int columns = sqlite3_column_count(m_stmt);
+        const int columns = api().columnCount(m_stmt);
         for (int column = 0; column < columns; ++column) {
             FieldInfo field;
-            field.name = QString::fromUtf8(sqlite3_column_name(m_stmt, column));
-            const char *declared = sqlite3_column_decltype(m_stmt, column);
+            field.name = QString::fromUtf8(api().columnName(m_stmt, column));
+            const char *declared = api().columnDecltype(m_stmt, column);
             if (declared && *declared) {
                 const DeclaredType type = classifyDeclaredType(QString::fromUtf8(declared), maxStringSize);
                 field.kind = type.kind;
                 field.size = type.size;
             } else {
                 // An expression has no declared type: the first row's value tells what it holds.
-                field.kind = m_hasRow ? kindOfValue(sqlite3_column_type(m_stmt, column)) : FieldKind::Text;
+                field.kind = m_hasRow ? kindOfValue(api().columnType(m_stmt, column)) : FieldKind::Text;
             }
             // Debian's library is built with column metadata: the engine traces a column through
             // aliases, subqueries and views to the table that stores it, and names nothing for an
             // expression.
             field.origin.reported = true;
-            if (const char *table = sqlite3_column_table_name(m_stmt, column)) {
+            if (const char *table = api().columnTableName(m_stmt, column)) {
                 field.origin.table = QString::fromUtf8(table);
-                field.origin.column = QString::fromUtf8(sqlite3_column_origin_name(m_stmt, column));
-                field.origin.schema = QString::fromUtf8(sqlite3_column_database_name(m_stmt, column));
+                field.origin.column = QString::fromUtf8(api().columnOriginName(m_stmt, column));
+                field.origin.schema = QString::fromUtf8(api().columnDatabaseName(m_stmt, column));
             }
             m_fields.append(field);
         }
@@ -146,15 +147,15 @@ private:
     {
         // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE, so it is only
         // believed when this very statement changed something.
-        if (sqlite3_total_changes64(m_db) != totalBefore)
-            m_rowsAffected += sqlite3_changes64(m_db);
+        if (api().totalChanges64(m_db) != totalBefore)
+            m_rowsAffected += api().changes64(m_db);
     }
 
     void finishStatement()
     {
         addChanges(m_changesBefore);
         // Finalising now ends the statement's read transaction instead of holding it until close.
-        sqlite3_finalize(m_stmt);
+        api().finalize(m_stmt);
         m_stmt = nullptr;
     }
 
@@ -178,7 +179,7 @@ DbError sqliteError(sqlite3 *db, int rc, DbError::Kind kind)
 {
     if ((rc & 0xff) == SQLITE_INTERRUPT)
         return DbError(DbError::Kind::Cancelled, operationAbortedText(), QString::number(rc));
-    const char *message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const char *message = db ? api().errmsg(db) : api().errstr(rc);
     return DbError(kind, QString::fromUtf8(message), QString::number(rc));
 }
 
@@ -189,7 +190,7 @@ std::unique_ptr<Cursor> runStatements(sqlite3 *db, const QString &sql, int maxSt
 
 Statement::Statement(sqlite3 *db, const char *sql) : m_db(db)
 {
-    const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    const int rc = api().prepareV2(db, sql, -1, &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         throw sqliteError(db, rc);
 }
@@ -197,12 +198,12 @@ Statement::Statement(sqlite3 *db, const char *sql) : m_db(db)
 void Statement::bindText(int index, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    api().bindText(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
 bool Statement::step()
 {
-    const int rc = sqlite3_step(m_stmt);
+    const int rc = api().step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -212,10 +213,10 @@ bool Statement::step()
 
 QString Statement::text(int column) const
 {
-    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+    if (api().columnType(m_stmt, column) == SQLITE_NULL)
         return QString();
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+    const auto *text = reinterpret_cast<const char *>(api().columnText(m_stmt, column));
+    return QString::fromUtf8(text, api().columnBytes(m_stmt, column));
 }
 
 } // namespace dal::sqlite

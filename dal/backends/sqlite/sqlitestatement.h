@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dal/backends/sqlite/sqlitelibrary.h"
 #include "dal/backend.h"
 #include "dal/dberror.h"
 
@@ -34,7 +35,7 @@ class Statement
 {
 public:
     Statement(sqlite3 *db, const char *sql);
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    ~Statement() { api().finalize(m_stmt); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -43,7 +44,7 @@ public:
     // True with a row to read, false when the statement is done; throws its error otherwise.
     bool step();
     QString text(int column) const;  // a null QString for NULL
-    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    qint64 integer(int column) const { return api().columnInt64(m_stmt, column); }
 
 private:
     sqlite3 *m_db;

@@ -1,3 +1,4 @@
+#include "dal/backends/sqlite/sqlitelibrary.h"
 #include "dal/backends/sqlite/sqlitetypes.h"
 
 #include <QRegularExpression>
@@ -89,12 +90,12 @@ bool libraryRealTextMatches()
     static const bool matches = [] {
         configureLibrary();
         sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
+        if (api().openV2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            api().close(db);
             return false;
         }
         sqlite3_stmt *stmt = nullptr;
-        bool same = sqlite3_prepare_v2(db, "SELECT ?1", -1, &stmt, nullptr) == SQLITE_OK;
+        bool same = api().prepareV2(db, "SELECT ?1", -1, &stmt, nullptr) == SQLITE_OK;
         for (const double probe : {1.0, -1.0, 0.5, 0.1, 0.3, -2.75, 12.0, 100.0, 1369999.63, 3.14159, 1e-4, 1.25e-4,
                                    9.99e-5, 1e-5, -7.25e-7, 123456789012345.0, 999999999999999.0, 1e14, 1e15,
                                    1.5e15, 1e16, 1e20, 2.5e100, 1.5e300, 1e-300, 4.9e-324, 1.7976931348623157e308,
@@ -105,15 +106,15 @@ bool libraryRealTextMatches()
             int length = 0;
             if (!libraryRealText(probe, text, length))
                 continue;
-            sqlite3_reset(stmt);
-            sqlite3_bind_double(stmt, 1, probe);
-            same = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_FLOAT
-                   && std::string_view(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
-                                       std::size_t(sqlite3_column_bytes(stmt, 0)))
+            api().reset(stmt);
+            api().bindDouble(stmt, 1, probe);
+            same = api().step(stmt) == SQLITE_ROW && api().columnType(stmt, 0) == SQLITE_FLOAT
+                   && std::string_view(reinterpret_cast<const char *>(api().columnText(stmt, 0)),
+                                       std::size_t(api().columnBytes(stmt, 0)))
                           == std::string_view(text, std::size_t(length));
         }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
+        api().finalize(stmt);
+        api().close(db);
         return same;
     }();
     return matches;
@@ -137,19 +138,19 @@ FieldKind kindOfValue(int type)
 // library someone else initialised keeps its statistics, which costs speed only.
 void configureLibrary()
 {
-    static const bool configured = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    static const bool configured = [] { return api().config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
     (void)configured;
 }
 
 void addValue(RowStore &store, sqlite3_stmt *stmt, int column)
 {
-    switch (sqlite3_column_type(stmt, column)) {
+    switch (api().columnType(stmt, column)) {
     case SQLITE_NULL:
         store.addNull();
         break;
     case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        const int bytes = sqlite3_column_bytes(stmt, column);
+        const auto *data = static_cast<const char *>(api().columnBlob(stmt, column));
+        const int bytes = api().columnBytes(stmt, column);
         store.addUtf8(QByteArray::fromRawData(data, bytes).toHex().toStdString());
         break;
     }
@@ -157,7 +158,7 @@ void addValue(RowStore &store, sqlite3_stmt *stmt, int column)
         // The same digits the library would write, without its turning the value into a text of
         // its own first (an allocation and a length count for every integer of the result).
         char digits[24];
-        const auto written = std::to_chars(digits, digits + sizeof digits, sqlite3_int64(sqlite3_column_int64(stmt, column)));
+        const auto written = std::to_chars(digits, digits + sizeof digits, sqlite3_int64(api().columnInt64(stmt, column)));
         store.addUtf8(digits, qsizetype(written.ptr - digits));
         break;
     }
@@ -166,15 +167,15 @@ void addValue(RowStore &store, sqlite3_stmt *stmt, int column)
         // the update path, which finds a row by the values it read, would take one for the other.
         // Its text stays where it is exact (1.0, 0.5); elsewhere the shortest text that reads back
         // as the very same double.
-        const double value = sqlite3_column_double(stmt, column);
+        const double value = api().columnDouble(stmt, column);
         char written[32];
         int length = 0;
         if (libraryRealTextMatches() && libraryRealText(value, written, length)) {
             store.addUtf8(written, length);
             break;
         }
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        const int bytes = sqlite3_column_bytes(stmt, column);
+        const auto *text = reinterpret_cast<const char *>(api().columnText(stmt, column));
+        const int bytes = api().columnBytes(stmt, column);
         double read = 0;
         // from_chars, not strtod: the application's locale may write decimals with a comma.
         if (std::from_chars(text, text + bytes, read).ec == std::errc() && read == value) {
@@ -187,8 +188,8 @@ void addValue(RowStore &store, sqlite3_stmt *stmt, int column)
         break;
     }
     default: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        store.addUtf8(text, sqlite3_column_bytes(stmt, column));
+        const auto *text = reinterpret_cast<const char *>(api().columnText(stmt, column));
+        store.addUtf8(text, api().columnBytes(stmt, column));
         break;
     }
     }
