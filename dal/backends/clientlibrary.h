@@ -48,4 +48,21 @@ const Api &loadedOnce(const QString &libraryName, std::unique_ptr<Api> (*load)(c
     return *found->second;
 }
 
+// Loads libraryName and resolves every function of an Api with resolveAll, which names each member
+// and its symbol once (QUILLON_CLIENT_FUNCTIONS_RESOLVE over the library's list).
+template<typename Api>
+std::unique_ptr<Api> loadFunctions(const QString &libraryName, const QString &product,
+                                   void (*resolveAll)(ClientLibrary &library, Api &fns))
+{
+    ClientLibrary library(libraryName, product);
+    auto fns = std::make_unique<Api>();
+    resolveAll(library, *fns);
+    return fns;
+}
+
 } // namespace dal
+
+// A client library's functions are listed once, as X(member, symbol) entries of one macro that both
+// declares the Api's members and resolves them, so that the two can never disagree.
+#define QUILLON_CLIENT_FUNCTION_MEMBER(member, symbol) decltype(&::symbol) member = nullptr;
+#define QUILLON_CLIENT_FUNCTION_RESOLVE(member, symbol) library.resolve(fns.member, #symbol);

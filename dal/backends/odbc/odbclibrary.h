@@ -1,7 +1,40 @@
 #pragma once
 
+#include "dal/backends/clientlibrary.h"
+
 #include <sql.h>
 #include <sqlext.h>
+
+#define QUILLON_ODBC_FUNCTIONS(X) \
+    X(freeHandle, SQLFreeHandle) \
+    X(setConnectAttrW, SQLSetConnectAttrW) \
+    X(fetch, SQLFetch) \
+    X(allocHandle, SQLAllocHandle) \
+    X(getData, SQLGetData) \
+    X(numResultCols, SQLNumResultCols) \
+    X(tablesW, SQLTablesW) \
+    X(setEnvAttr, SQLSetEnvAttr) \
+    X(rowCount, SQLRowCount) \
+    X(moreResults, SQLMoreResults) \
+    X(getDiagRecW, SQLGetDiagRecW) \
+    X(endTran, SQLEndTran) \
+    X(disconnect, SQLDisconnect) \
+    X(describeColW, SQLDescribeColW) \
+    X(primaryKeysW, SQLPrimaryKeysW) \
+    X(prepareW, SQLPrepareW) \
+    X(prepare, SQLPrepare) \
+    X(getInfoW, SQLGetInfoW) \
+    X(getConnectAttrW, SQLGetConnectAttrW) \
+    X(execute, SQLExecute) \
+    X(execDirectW, SQLExecDirectW) \
+    X(execDirect, SQLExecDirect) \
+    X(driverConnectW, SQLDriverConnectW) \
+    X(dataSourcesW, SQLDataSourcesW) \
+    X(connectW, SQLConnectW) \
+    X(columnsW, SQLColumnsW) \
+    X(colAttributeW, SQLColAttributeW) \
+    X(cancel, SQLCancel) \
+    X(bindParameter, SQLBindParameter)
 
 namespace dal::odbc {
 
@@ -9,35 +42,7 @@ namespace dal::odbc {
 // or the data sources are first listed: the program starts without mapping the library.
 struct Api
 {
-    decltype(&::SQLFreeHandle) freeHandle;
-    decltype(&::SQLSetConnectAttrW) setConnectAttrW;
-    decltype(&::SQLFetch) fetch;
-    decltype(&::SQLAllocHandle) allocHandle;
-    decltype(&::SQLGetData) getData;
-    decltype(&::SQLNumResultCols) numResultCols;
-    decltype(&::SQLTablesW) tablesW;
-    decltype(&::SQLSetEnvAttr) setEnvAttr;
-    decltype(&::SQLRowCount) rowCount;
-    decltype(&::SQLMoreResults) moreResults;
-    decltype(&::SQLGetDiagRecW) getDiagRecW;
-    decltype(&::SQLEndTran) endTran;
-    decltype(&::SQLDisconnect) disconnect;
-    decltype(&::SQLDescribeColW) describeColW;
-    decltype(&::SQLPrimaryKeysW) primaryKeysW;
-    decltype(&::SQLPrepareW) prepareW;
-    decltype(&::SQLPrepare) prepare;
-    decltype(&::SQLGetInfoW) getInfoW;
-    decltype(&::SQLGetConnectAttrW) getConnectAttrW;
-    decltype(&::SQLExecute) execute;
-    decltype(&::SQLExecDirectW) execDirectW;
-    decltype(&::SQLExecDirect) execDirect;
-    decltype(&::SQLDriverConnectW) driverConnectW;
-    decltype(&::SQLDataSourcesW) dataSourcesW;
-    decltype(&::SQLConnectW) connectW;
-    decltype(&::SQLColumnsW) columnsW;
-    decltype(&::SQLColAttributeW) colAttributeW;
-    decltype(&::SQLCancel) cancel;
-    decltype(&::SQLBindParameter) bindParameter;
+    QUILLON_ODBC_FUNCTIONS(QUILLON_CLIENT_FUNCTION_MEMBER)
 };
 
 // Loads the driver manager once for the process and returns its functions; throws DbError when it

@@ -1,49 +1,54 @@
 #pragma once
 
+#include "dal/backends/clientlibrary.h"
+
 #include <libpq-fe.h>
 
 #include <QString>
+
+#define QUILLON_LIBPQ_FUNCTIONS(X) \
+    X(connectdbParams, PQconnectdbParams) \
+    X(status, PQstatus) \
+    X(errorMessage, PQerrorMessage) \
+    X(finish, PQfinish) \
+    X(setNoticeProcessor, PQsetNoticeProcessor) \
+    X(transactionStatus, PQtransactionStatus) \
+    X(parameterStatus, PQparameterStatus) \
+    X(sendQuery, PQsendQuery) \
+    X(setSingleRowMode, PQsetSingleRowMode) \
+    X(getResult, PQgetResult) \
+    X(exec, PQexec) \
+    X(execParams, PQexecParams) \
+    X(resultStatus, PQresultStatus) \
+    X(resultErrorField, PQresultErrorField) \
+    X(resultErrorMessage, PQresultErrorMessage) \
+    X(clear, PQclear) \
+    X(ntuples, PQntuples) \
+    X(nfields, PQnfields) \
+    X(fname, PQfname) \
+    X(ftype, PQftype) \
+    X(fmod, PQfmod) \
+    X(ftable, PQftable) \
+    X(ftablecol, PQftablecol) \
+    X(getvalue, PQgetvalue) \
+    X(getlength, PQgetlength) \
+    X(getisnull, PQgetisnull) \
+    X(cmdTuples, PQcmdTuples) \
+    X(cmdStatus, PQcmdStatus) \
+    X(putCopyEnd, PQputCopyEnd) \
+    X(getCopyData, PQgetCopyData) \
+    X(freemem, PQfreemem) \
+    X(getCancel, PQgetCancel) \
+    X(freeCancel, PQfreeCancel) \
+    X(cancel, PQcancel) \
+    X(socket, PQsocket)
 
 namespace dal::pg {
 
 // The libpq functions the PostgreSQL backend calls, resolved from the library at run time.
 struct Api
 {
-    decltype(&::PQconnectdbParams) connectdbParams;
-    decltype(&::PQstatus) status;
-    decltype(&::PQerrorMessage) errorMessage;
-    decltype(&::PQfinish) finish;
-    decltype(&::PQsetNoticeProcessor) setNoticeProcessor;
-    decltype(&::PQtransactionStatus) transactionStatus;
-    decltype(&::PQparameterStatus) parameterStatus;
-    decltype(&::PQsendQuery) sendQuery;
-    decltype(&::PQsetSingleRowMode) setSingleRowMode;
-    decltype(&::PQgetResult) getResult;
-    decltype(&::PQexec) exec;
-    decltype(&::PQexecParams) execParams;
-    decltype(&::PQresultStatus) resultStatus;
-    decltype(&::PQresultErrorField) resultErrorField;
-    decltype(&::PQresultErrorMessage) resultErrorMessage;
-    decltype(&::PQclear) clear;
-    decltype(&::PQntuples) ntuples;
-    decltype(&::PQnfields) nfields;
-    decltype(&::PQfname) fname;
-    decltype(&::PQftype) ftype;
-    decltype(&::PQfmod) fmod;
-    decltype(&::PQftable) ftable;
-    decltype(&::PQftablecol) ftablecol;
-    decltype(&::PQgetvalue) getvalue;
-    decltype(&::PQgetlength) getlength;
-    decltype(&::PQgetisnull) getisnull;
-    decltype(&::PQcmdTuples) cmdTuples;
-    decltype(&::PQcmdStatus) cmdStatus;
-    decltype(&::PQputCopyEnd) putCopyEnd;
-    decltype(&::PQgetCopyData) getCopyData;
-    decltype(&::PQfreemem) freemem;
-    decltype(&::PQgetCancel) getCancel;
-    decltype(&::PQfreeCancel) freeCancel;
-    decltype(&::PQcancel) cancel;
-    decltype(&::PQsocket) socket;
+    QUILLON_LIBPQ_FUNCTIONS(QUILLON_CLIENT_FUNCTION_MEMBER)
 };
 
 // The soname the PostgreSQL backend loads unless told otherwise.
