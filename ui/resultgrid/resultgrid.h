@@ -80,6 +80,8 @@ private:
     bool editKey(QKeyEvent *event, bool inEditor);
     bool tabKey(bool forward, bool inEditor);
     void showEditRefusal();
+    // The current cell when the grid may edit; otherwise an invalid index, the refusal shown.
+    QModelIndex editableCurrentCell();
     void keepOnRow(int row);
     void reselectCurrentCell();
     // Posts the pending row, if any (an untouched new row is dropped instead); the database's

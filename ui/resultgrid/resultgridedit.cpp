@@ -255,13 +255,18 @@ void ResultGrid::insertEditRow(int column)
     scrollTo(cell);
 }
 
-void ResultGrid::deleteCurrentRow()
+QModelIndex ResultGrid::editableCurrentCell()
 {
     if (!m_model->editable()) {
         showEditRefusal();
-        return;
+        return {};
     }
-    const QModelIndex current = currentIndex();
+    return currentIndex();
+}
+
+void ResultGrid::deleteCurrentRow()
+{
+    const QModelIndex current = editableCurrentCell();
     if (!current.isValid())
         return;
     if (m_model->pendingIsNewRow() && current.row() == m_model->pendingRow()) {
@@ -284,11 +289,7 @@ void ResultGrid::deleteCurrentRow()
 
 void ResultGrid::setCurrentCellNull()
 {
-    if (!m_model->editable()) {
-        showEditRefusal();
-        return;
-    }
-    const QModelIndex current = currentIndex();
+    const QModelIndex current = editableCurrentCell();
     if (!current.isValid())
         return;
     // What was typed in this cell gives way to NULL; the other cells of the row keep theirs.

@@ -9,16 +9,13 @@ static void resolveAll(ClientLibrary &library, Api &fns)
     QUILLON_FBCLIENT_FUNCTIONS(QUILLON_CLIENT_FUNCTION_RESOLVE)
 }
 
-static std::unique_ptr<Api> load(const QString &libraryName)
-{
-    return loadFunctions<Api>(libraryName, QStringLiteral("Firebird"), resolveAll);
-}
-
 const Api &api()
 {
     // Asked for every call, a fetched row's among them: the lookup under a lock happens once, and a
     // load that failed leaves this unset so that the next connection tries again.
-    static const Api &loaded = loadedOnce(QStringLiteral("libfbclient.so.2"), &load);
+    static const Api &loaded = loadedOnce<Api>(QStringLiteral("libfbclient.so.2"), [](const QString &file) {
+        return loadFunctions<Api>(file, QStringLiteral("Firebird"), resolveAll);
+    });
     return loaded;
 }
 

@@ -11,18 +11,15 @@ void resolveAll(ClientLibrary &library, Api &fns)
     QUILLON_ODBC_FUNCTIONS(QUILLON_CLIENT_FUNCTION_RESOLVE)
 }
 
-std::unique_ptr<Api> load(const QString &libraryName)
-{
-    return loadFunctions<Api>(libraryName, QStringLiteral("ODBC"), resolveAll);
-}
-
 } // namespace
 
 const Api &api()
 {
     // Asked for every value read: the lookup under a lock happens once, and a load that failed
     // leaves this unset so that the next connection tries again.
-    static const Api &loaded = loadedOnce<Api>(QStringLiteral("libodbc.so.2"), load);
+    static const Api &loaded = loadedOnce<Api>(QStringLiteral("libodbc.so.2"), [](const QString &file) {
+        return loadFunctions<Api>(file, QStringLiteral("ODBC"), resolveAll);
+    });
     return loaded;
 }
 

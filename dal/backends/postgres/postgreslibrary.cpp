@@ -15,14 +15,11 @@ static void resolveAll(ClientLibrary &library, Api &fns)
     QUILLON_LIBPQ_FUNCTIONS(QUILLON_CLIENT_FUNCTION_RESOLVE)
 }
 
-static std::unique_ptr<Api> load(const QString &libraryName)
-{
-    return loadFunctions<Api>(libraryName, QStringLiteral("PostgreSQL"), resolveAll);
-}
-
 const Api &api(const QString &libraryName)
 {
-    return loadedOnce(libraryName, &load);
+    return loadedOnce<Api>(libraryName, [](const QString &file) {
+        return loadFunctions<Api>(file, QStringLiteral("PostgreSQL"), resolveAll);
+    });
 }
 
 } // namespace dal::pg

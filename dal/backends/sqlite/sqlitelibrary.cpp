@@ -11,18 +11,15 @@ void resolveAll(ClientLibrary &library, Api &fns)
     QUILLON_SQLITE_FUNCTIONS(QUILLON_CLIENT_FUNCTION_RESOLVE)
 }
 
-std::unique_ptr<Api> load(const QString &libraryName)
-{
-    return loadFunctions<Api>(libraryName, QStringLiteral("SQLite"), resolveAll);
-}
-
 } // namespace
 
 const Api &api()
 {
     // Asked for every value read: the lookup under a lock happens once, and a load that failed
     // leaves this unset so that the next connection tries again.
-    static const Api &loaded = loadedOnce<Api>(QStringLiteral("libsqlite3.so.0"), load);
+    static const Api &loaded = loadedOnce<Api>(QStringLiteral("libsqlite3.so.0"), [](const QString &file) {
+        return loadFunctions<Api>(file, QStringLiteral("SQLite"), resolveAll);
+    });
     return loaded;
 }
 
