@@ -29,10 +29,7 @@ template <typename Report, typename Work>
 bool reportingFailures(Report report, Work work)
 {
     try {
-        work();
-        return true;
-    } catch (const dal::DbError &error) {
-        report(error.message());
+        return reportingDatabaseFailures(report, work);
     } catch (const std::exception &error) {
         report(QString::fromUtf8(error.what()));
     }
