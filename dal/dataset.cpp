@@ -451,6 +451,15 @@ SameValue sameValueOn(const Backend &backend)
     };
 }
 
+// For picking the one row written among those the originals find: only a row shown exactly as
+// the user's (1.50 beside 1.5, 'abc' beside 'ABC' under a case-blind collation) may stand for it.
+SameValue shownValueOn(const Backend &backend)
+{
+    return [&backend](const QString &column, const FieldInfo &field, const QVariant &original, QList<QVariant> &values) {
+        return backend.shownValueCondition(column, field, original, values);
+    };
+}
+
 // The write narrowed by build to one of the rows its originals find; empty where rows found alike
 // could still differ in a field's stored value, or the kind has no way to pick one.
 BoundStatement oneOfTwins(const Backend &backend, const QString &table, const FieldList &fields,
@@ -515,8 +524,8 @@ std::optional<QStringList> DataSet::writeRow(std::function<RowWrite(Backend &)> 
         },
         m_executionMode, true);
     if (*twins > 1)
-        m_lastWriteNote = QCoreApplication::translate("Quillon", "Scritta una sola riga: la tabella ne contiene %1 identiche in "
-                                                                 "ogni colonna, e una vale l'altra.")
+        m_lastWriteNote = QCoreApplication::translate("Quillon", "Scritta una sola riga, quella mostrata: le righe che il "
+                                                                 "database trova uguali a questa in ogni colonna sono %1.")
                               .arg(*twins);
     return *stored;
 }
@@ -567,6 +576,8 @@ qint64 DataSet::writeOneRow(Backend &backend, const RowWrite &write, bool txRead
         backend.rollback();
         backend.beginTransaction(txReadOnly);
         affected = backend.executeBound(write.oneOfTwins.sql, write.oneOfTwins.values);
+        if (affected == 0 && !write.oneOfLookAlikes.sql.isEmpty())
+            affected = backend.executeBound(write.oneOfLookAlikes.sql, write.oneOfLookAlikes.values);
     }
     if (affected == 0)
         throw rowNotFound();
@@ -664,6 +675,9 @@ void DataSet::updateRow(qsizetype row, const QList<QVariant> &given)
         if (!write.statement.sql.isEmpty()) {
             write.matching = buildCount(table, fields, original, quote, same);
             write.oneOfTwins = oneOfTwins(backend, table, fields, original, [&](const Locate &locate) {
+                return buildUpdate(table, fields, original, values, writeAll, quote, shownValueOn(backend), limit, locate);
+            });
+            write.oneOfLookAlikes = oneOfTwins(backend, table, fields, original, [&](const Locate &locate) {
                 return buildUpdate(table, fields, original, values, writeAll, quote, same, limit, locate);
             });
             write.table = table;
@@ -704,6 +718,9 @@ void DataSet::deleteRow(qsizetype row)
         write.statement = buildDelete(table, fields, original, quote, same, limit);
         write.matching = buildCount(table, fields, original, quote, same);
         write.oneOfTwins = oneOfTwins(backend, table, fields, original, [&](const Locate &locate) {
+            return buildDelete(table, fields, original, quote, shownValueOn(backend), limit, locate);
+        });
+        write.oneOfLookAlikes = oneOfTwins(backend, table, fields, original, [&](const Locate &locate) {
             return buildDelete(table, fields, original, quote, same, limit, locate);
         });
         write.table = table;

@@ -157,6 +157,10 @@ private:
         // The same write narrowed to one row of those the originals find, for exact twins; empty
         // where the kind cannot tell them apart or a field is not compared exactly.
         BoundStatement oneOfTwins;
+        // The same, by the originals as sameValueCondition compares them: for when no row is shown
+        // exactly as the originals read (a NUMERIC shown through a double), so that the rows found
+        // all look alike on the screen.
+        BoundStatement oneOfLookAlikes;
         QString table;    // the table reference, for its column count
         int columns = 0;  // the fields written: all the table's columns, or twins may differ
     };

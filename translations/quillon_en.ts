@@ -694,8 +694,8 @@ Discard the change and continue?</translation>
         <translation>The field %1 contains the character &apos;%2&apos;, which the %3 client reads as a separator between several values.</translation>
     </message>
     <message>
-        <source>Scritta una sola riga: la tabella ne contiene %1 identiche in ogni colonna, e una vale l&apos;altra.</source>
-        <translation>One row written: the table holds %1 rows identical in every column, and any one of them stands for the others.</translation>
+        <source>Scritta una sola riga, quella mostrata: le righe che il database trova uguali a questa in ogni colonna sono %1.</source>
+        <translation>One row written, the one shown: the database finds %1 rows equal to it in every column.</translation>
     </message>
 </context>
 </TS>

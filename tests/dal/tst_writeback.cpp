@@ -366,6 +366,31 @@ const QMap<QString, WriteCase> &writeCases()
           QStringLiteral("SELECT a, b, data FROM wp3_twin ORDER BY a COLLATE BINARY"), {},
           {update(0, 1, QStringLiteral("y")), removal(1)}, {},
           QStringLiteral("SELECT a, b FROM wp3_twin"), {"ABC|y"}}},
+        // Equal under the engine's comparison, told apart on the screen: the row shown is the one
+        // written, never its look-alike.
+        {QStringLiteral("numbers equal in value, apart in scale"),
+         {{Engine::Postgres},
+          {QStringLiteral("CREATE TABLE wp3_scale (n NUMERIC, note VARCHAR(10))"),
+           QStringLiteral("INSERT INTO wp3_scale VALUES (1.5, 'x')"), QStringLiteral("INSERT INTO wp3_scale VALUES (1.50, 'x')")},
+          QStringLiteral("SELECT n, note FROM wp3_scale ORDER BY CAST(n AS TEXT) DESC"), {},
+          {update(0, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT CAST(n AS TEXT), note FROM wp3_scale ORDER BY CAST(n AS TEXT)"), {"1.5|x", "1.50|y"}}},
+        {QStringLiteral("an integer and a real of one value"),
+         {{Engine::Sqlite},
+          {QStringLiteral("CREATE TABLE wp3_scale (n, note VARCHAR(10))"),
+           QStringLiteral("INSERT INTO wp3_scale VALUES (1, 'x')"), QStringLiteral("INSERT INTO wp3_scale VALUES (1.0, 'x')")},
+          QStringLiteral("SELECT n, note FROM wp3_scale ORDER BY typeof(n) DESC"), {},
+          {update(0, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT typeof(n), note FROM wp3_scale ORDER BY typeof(n)"), {"integer|x", "real|y"},
+          // sqliteodbc reads both through its 15-digit text and finds neither as shown: nothing is written.
+          {{QStringLiteral("ODBC SQLite"), NotFound, {"integer|x", "real|x"}}}}},
+        {QStringLiteral("rows apart only in case, under a case-blind Firebird collation"),
+         {{Engine::Firebird},
+          {QStringLiteral("CREATE TABLE wp3_ci (a VARCHAR(10) CHARACTER SET UTF8 COLLATE UNICODE_CI, note VARCHAR(10))"),
+           QStringLiteral("INSERT INTO wp3_ci VALUES ('abc', 'x')"), QStringLiteral("INSERT INTO wp3_ci VALUES ('ABC', 'x')")},
+          QStringLiteral("SELECT a, note FROM wp3_ci ORDER BY a COLLATE UTF8"), {},
+          {update(0, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT a, note FROM wp3_ci ORDER BY a COLLATE UTF8"), {"ABC|y", "abc|x"}}},
         {QStringLiteral("twins holding a double and a decimal"),
          {{}, {QStringLiteral("CREATE TABLE wp3_float (f {REAL}, n {DECIMAL}, note VARCHAR(10))"),
                QStringLiteral("INSERT INTO wp3_float VALUES (CAST(0.1 AS {REAL}) + CAST(0.2 AS {REAL}), 12345678.0000000001, 'x')"),
@@ -840,7 +865,7 @@ private slots:
         m_witness = connectTo(kind, false);
         QVERIFY(m_editor && m_witness);
         for (const char *table : {"writepath_real", "writepath_blank", "writepath_char", "writepath_num", "writepath_time", "writepath_blob", "writepath_myisam",
-                                  "wp2_blob", "wp2_keep", "wp2_loose", "wp2_again", "wp3_twin", "wp3_float"})
+                                  "wp2_blob", "wp2_keep", "wp2_loose", "wp2_again", "wp3_twin", "wp3_float", "wp3_scale", "wp3_ci"})
             exec(*m_witness, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
         for (const QString &statement : c.setup) {
             const QString error = exec(*m_witness, inDialect(statement, engine));

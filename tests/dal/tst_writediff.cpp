@@ -111,7 +111,8 @@ const QList<Kind> &kinds()
     const QString innodb = QStringLiteral(" ENGINE=InnoDB");
     const QString myisam = QStringLiteral(" ENGINE=MyISAM");
     // The open faults are written out, with replays, in the team's findings of this test.
-    // sqliteodbc reads and compares a REAL through fifteen digits, a MariaDB server a FLOAT through six.
+    // sqliteodbc reads and compares a REAL through fifteen digits, a MariaDB server a FLOAT through six;
+    // psqlodbc hands a real over as a double, not as the server's text of it.
     const QList<Shape> floats{Shape::Real32, Shape::Real64, Shape::Decimal};
     const QList<Shape> single{Shape::Real32};
     const OpenFault untouchedRewritten{QStringLiteral("every field is written, an untouched one from the text shown: a "
@@ -131,7 +132,7 @@ const QList<Kind> &kinds()
         {QStringLiteral("ODBC SQLite"), Engine::SQLite, QStringLiteral("ODBC"), odbcParams(testservers::odbcSqliteDsn()),
          odbcSqliteFile, {}, floats},
         {QStringLiteral("ODBC PG"), Engine::Postgres, QStringLiteral("ODBC"),
-         odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, {}},
+         odbcParams(testservers::odbcPostgresDsn(), testservers::postgres()), testservers::postgres, {}, single},
         {QStringLiteral("ODBC MariaDB InnoDB"), Engine::MariaDb, QStringLiteral("ODBC"),
          odbcParams(testservers::odbcMariaDbDsn(), testservers::mariadb()), testservers::mariadb, innodb, single,
          {untouchedRewritten}},

@@ -239,6 +239,17 @@ public:
         }
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }
+    // Under a case- or accent-blind collation (UNICODE_CI) 'abc' = 'ABC': compared as bytes too.
+    QString shownValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                                QList<QVariant> &values) const override
+    {
+        const QString same = sameValueCondition(quotedColumn, field, original, values);
+        if (field.kind != FieldKind::Text || field.padded || original.typeId() != QMetaType::QString)
+            return same;
+        values << original;
+        return QStringLiteral("(%1 AND CAST(%2 AS VARCHAR(32765) CHARACTER SET OCTETS) = CAST(? AS VARCHAR(32765) CHARACTER SET OCTETS))")
+            .arg(same, quotedColumn);
+    }
     bool sameValueIsExact(const FieldInfo &field) const override { return field.kind != FieldKind::Other; }
     QString oneRowOf(const QString &table, const QString &condition) const override
     {

@@ -157,6 +157,16 @@ public:
         }
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }
+    // PostgreSQL behind the driver: 1.5 = 1.50 for a NUMERIC, told apart by the server's text.
+    QString shownValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                                QList<QVariant> &values) const override
+    {
+        const QString same = sameValueCondition(quotedColumn, field, original, values);
+        if (engine() != Engine::PostgreSQL || field.kind != FieldKind::Float || original.typeId() != QMetaType::QString)
+            return same;
+        values << original;
+        return QStringLiteral("(%1 AND CAST(%2 AS TEXT) = ?)").arg(same, quotedColumn);
+    }
     QString oneRowLimit() const override { return isMariaDb() ? QStringLiteral(" LIMIT 1") : QString(); }
     // By the engine behind the driver, as its native kind does. sqliteodbc's REALs are compared
     // through 15 digits, which stand for several doubles.
@@ -165,7 +175,9 @@ public:
         switch (engine()) {
         case Engine::MariaDB: return my::sameValueIsExact(field);
         case Engine::SQLite: return field.kind != FieldKind::Float && field.kind != FieldKind::Other;
-        case Engine::PostgreSQL: return field.kind != FieldKind::Other;
+        // A real is read through the driver as a double, not as the server's text of it: that text
+        // is not known, so rows alike in one are not known to be shown alike.
+        case Engine::PostgreSQL: return field.kind != FieldKind::Other && !field.singlePrecision;
         default: return false;
         }
     }

@@ -208,6 +208,16 @@ public:
     {
         return sqlite::sameValueCondition(quotedColumn, field, original, values);
     }
+    // 1 = 1.0 across storage classes, though one is shown "1" and the other "1.0".
+    QString shownValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                                QList<QVariant> &values) const override
+    {
+        const QString same = sqlite::sameValueCondition(quotedColumn, field, original, values);
+        if (field.kind != FieldKind::Float || original.typeId() != QMetaType::QString)
+            return same;
+        values.append(values.last());  // the value as bound above: an integer, a double or a text
+        return QStringLiteral("(%1 AND typeof(%2) = typeof(?))").arg(same, quotedColumn);
+    }
     // Text under the binary collation, a REAL as the very double read, a blob byte for byte.
     bool sameValueIsExact(const FieldInfo &) const override { return true; }
     QString oneRowOf(const QString &table, const QString &condition) const override
