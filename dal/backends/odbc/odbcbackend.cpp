@@ -157,15 +157,11 @@ public:
         }
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }
-    // PostgreSQL behind the driver: 1.5 = 1.50 for a NUMERIC, told apart by the server's text.
     QString shownValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                                 QList<QVariant> &values) const override
     {
         const QString same = sameValueCondition(quotedColumn, field, original, values);
-        if (engine() != Engine::PostgreSQL || field.kind != FieldKind::Float || original.typeId() != QMetaType::QString)
-            return same;
-        values << original;
-        return QStringLiteral("(%1 AND CAST(%2 AS TEXT) = ?)").arg(same, quotedColumn);
+        return engine() == Engine::PostgreSQL ? pg::shownValueCondition(same, quotedColumn, field, original, values) : same;
     }
     QString oneRowLimit() const override { return isMariaDb() ? QStringLiteral(" LIMIT 1") : QString(); }
     // By the engine behind the driver, as its native kind does. sqliteodbc's REALs are compared

@@ -118,15 +118,11 @@ public:
         }
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }
-    // 1.5 = 1.50 for a NUMERIC: the text is the server's own for the value, as the row was read.
     QString shownValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                                 QList<QVariant> &values) const override
     {
         const QString same = sameValueCondition(quotedColumn, field, original, values);
-        if (field.kind != FieldKind::Float || original.typeId() != QMetaType::QString)
-            return same;
-        values << original;
-        return QStringLiteral("(%1 AND CAST(%2 AS TEXT) = ?)").arg(same, quotedColumn);
+        return pg::shownValueCondition(same, quotedColumn, field, original, values);
     }
     // Types the layer does not know (json, citext, geometry) may compare loosely, or not at all.
     bool sameValueIsExact(const FieldInfo &field) const override { return field.kind != FieldKind::Other; }

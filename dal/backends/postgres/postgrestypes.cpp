@@ -55,6 +55,15 @@ QString oneRowOf(const QString &table, const QString &condition)
     return QStringLiteral("(tableoid, ctid) = (SELECT tableoid, ctid FROM %1 WHERE %2 LIMIT 1 FOR UPDATE)").arg(table, condition);
 }
 
+QString shownValueCondition(const QString &same, const QString &quotedColumn, const FieldInfo &field,
+                            const QVariant &original, QList<QVariant> &values)
+{
+    if (field.kind != FieldKind::Float || original.typeId() != QMetaType::QString)
+        return same;
+    values << original;
+    return QStringLiteral("(%1 AND CAST(%2 AS TEXT) = ?)").arg(same, quotedColumn);
+}
+
 ColumnType columnType(unsigned int typeOid, int typmod, int maxStringSize)
 {
     ColumnType type;

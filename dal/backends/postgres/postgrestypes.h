@@ -2,6 +2,10 @@
 
 #include "dal/fieldinfo.h"
 
+#include <QList>
+#include <QString>
+#include <QVariant>
+
 namespace dal::pg {
 
 // How a value's text from the server becomes the layer's text.
@@ -29,5 +33,10 @@ ColumnType columnType(unsigned int typeOid, int typmod, int maxStringSize);
 // one changes it between the choice and the write. A ctid is unique only within one relation: the
 // tableoid keeps a row of an inheriting table or partition apart from its namesake elsewhere.
 QString oneRowOf(const QString &table, const QString &condition);
+
+// same (the column's sameValueCondition), tightened for a number to the server's own text of it:
+// '=' finds 1.50 for 1.5 (Backend::shownValueCondition). Appends its value to values.
+QString shownValueCondition(const QString &same, const QString &quotedColumn, const FieldInfo &field,
+                            const QVariant &original, QList<QVariant> &values);
 
 } // namespace dal::pg
