@@ -241,12 +241,11 @@ private:
     std::unique_ptr<ui::UserPrompts> m_ownPrompts;
     std::function<QDateTime()> m_clock;
 
-    // What the handlers ask of the grid: its widths after a new result, its current row following
-    // a walk over a data set, and the pending edit settled before a command closes or replaces
-    // the result (false when the command must not go on).
+    // What the handlers ask of the grid beyond its own calls (DBGrid->settleEdit() before a command
+    // closes or replaces the result): its widths after a new result, and its current row following
+    // a walk over this window's data sets.
     void AdjustGridColumnWidths();
     void followCurrentRowInGrid();
-    bool settleGridEdit();
 
     // Statements: the pre-run check.
     bool CheckStatementBeforeRun(logic::RunCommand command, const QStringList &lines);

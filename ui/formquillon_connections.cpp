@@ -282,7 +282,7 @@ bool TFormQuillon::gridReadOnly() const
 
 void TFormQuillon::actConnectDBExecute()
 {
-    if (!settleGridEdit())
+    if (!DBGrid->settleEdit())
         return;
     ADConnection1->setConnected(false);
     ui::setEditorDialect(memoSQL, ui::SqlDialect::sqlStandard);
@@ -333,7 +333,7 @@ void TFormQuillon::actConnectDBExecute()
 
 void TFormQuillon::actDisconnectDBExecute()
 {
-    if (!settleGridEdit())
+    if (!DBGrid->settleEdit())
         return;
     ADConnection1->setConnected(false);
     for (const ConnectionTabWidgets &widgets : m_connectionTabs)

@@ -59,7 +59,7 @@ private:
 void TFormQuillon::actSaveResultExecute()
 {
     // What is exported is what the database holds, so the row on screen is posted first.
-    if (!settleGridEdit())
+    if (!DBGrid->settleEdit())
         return;
     dal::DataSet *dataSet = DataSource->dataSet();
     if (!dataSet || !dataSet->isActive())
@@ -95,7 +95,7 @@ void TFormQuillon::actSaveResultExecute()
 
 void TFormQuillon::actCopyToClipboardExecute()
 {
-    if (!settleGridEdit())
+    if (!DBGrid->settleEdit())
         return;
     dal::DataSet *dataSet = DataSource->dataSet();
     if (!dataSet || !dataSet->isActive() || dataSet->recordCount() == 0)

@@ -1,4 +1,5 @@
 #include "ui/formquillon.h"
+#include "ui/resultgrid/resultgrid.h"
 
 #include "ui/bottomalignedlayout.h"
 #include "ui/editoroperations.h"
@@ -89,7 +90,7 @@ void TFormQuillon::actCloseExecute()
 void TFormQuillon::closeEvent(QCloseEvent *event)
 {
     // An edit the database refused stays on screen unless the user chooses to drop it.
-    if (!settleGridEdit()) {
+    if (!DBGrid->settleEdit()) {
         event->ignore();
         return;
     }

@@ -48,7 +48,7 @@ private:
 
 void TFormQuillon::actMetaInfoTablesExecute()
 {
-    if (!settleGridEdit())
+    if (!DBGrid->settleEdit())
         return;
     followCurrentRowInGrid();
     qry->close();
@@ -64,7 +64,7 @@ void TFormQuillon::actMetaInfoTablesExecute()
 void TFormQuillon::actMetaInfoCountExecute()
 {
     // As a click: a disabled action runs nothing, and then there is nothing to count.
-    if (!actMetaInfoTables->isEnabled() || !settleGridEdit())
+    if (!actMetaInfoTables->isEnabled() || !DBGrid->settleEdit())
         return;
     actMetaInfoTables->trigger();
     if (!MetaInfoQuery->isActive() || MetaInfoQuery->recordCount() == 0)
@@ -102,7 +102,7 @@ void TFormQuillon::actMetaInfoCountExecute()
 
 void TFormQuillon::actMetaInfoFieldsExecute()
 {
-    if (!settleGridEdit())
+    if (!DBGrid->settleEdit())
         return;
     const std::optional<QString> name = logic::tableNameFromEditor(ui::editorLines(memoSQL));
     if (!name) {

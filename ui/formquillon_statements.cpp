@@ -42,7 +42,7 @@ void TFormQuillon::actOpenSQLExecute()
 {
     // The editor's text is read once: the check and the run see the same lines.
     const QStringList lines = ui::editorLines(memoSQL);
-    if (!CheckStatementBeforeRun(logic::RunCommand::Open, lines) || !settleGridEdit())
+    if (!CheckStatementBeforeRun(logic::RunCommand::Open, lines) || !DBGrid->settleEdit())
         return;
     if (!ADConnection1->connected())
         actConnectDB->trigger();
@@ -69,7 +69,7 @@ void TFormQuillon::actOpenSQLExecute()
 void TFormQuillon::actExecSQLExecute()
 {
     const QStringList lines = ui::editorLines(memoSQL);
-    if (!CheckStatementBeforeRun(logic::RunCommand::Exec, lines) || !settleGridEdit())
+    if (!CheckStatementBeforeRun(logic::RunCommand::Exec, lines) || !DBGrid->settleEdit())
         return;
 
     AddToLog(QCoreApplication::translate("Quillon", "Esecuzione Sql..."));
@@ -89,7 +89,7 @@ void TFormQuillon::actExecSQLExecute()
 
 void TFormQuillon::actCloseSQLExecute()
 {
-    if (!settleGridEdit())
+    if (!DBGrid->settleEdit())
         return;
     const auto log = [this](const QString &message) { AddToLog(message); };
     ui::reportingFailures(log, [this] { qry->close(); });
@@ -99,11 +99,6 @@ void TFormQuillon::actCloseSQLExecute()
 void TFormQuillon::AdjustGridColumnWidths()
 {
     DBGrid->adjustColumnWidths();
-}
-
-bool TFormQuillon::settleGridEdit()
-{
-    return DBGrid->settleEdit();
 }
 
 TFormQuillon::DataSourceState TFormQuillon::dataSourceState() const
