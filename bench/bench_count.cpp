@@ -9,11 +9,21 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 using namespace benchwindow;
 
 namespace {
 
 constexpr int Tables = 1000;
+constexpr int Rounds = 5;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 QString tableName(int i)
 {
@@ -47,22 +57,29 @@ void runKind(const QString &name, QTemporaryDir &dir)
     std::printf("%-6s setup of %d tables: %.1f s\n", qPrintable(name), Tables, t.nsecsElapsed() / 1e9);
 
     auto *log = window.findChild<QPlainTextEdit *>(QStringLiteral("MemoLog"));
-    log->clear();
-    t.restart();
-    window.actMetaInfoCountExecute();
-    // Until the last line is on the screen, not only in the log's document.
-    QCoreApplication::processEvents();
-    const double handler = t.nsecsElapsed() / 1e9;
-    const int lines = log->document()->blockCount();
-    std::printf("%-6s Count through the window: %.2f s (%d log lines, %.2f ms per table)\n", qPrintable(name), handler,
-                lines, handler * 1000 / Tables);
-
     QByteArray script;
     for (int i = 0; i < Tables; ++i)
         script += "SELECT COUNT(*) FROM " + tableName(i).toUtf8() + ";\n";
-    const ClientRun client = runClient(k, clientCommand(k), script, {}, dir.path());
-    std::printf("%-6s client loop (%s): %.2f s, exit %d\n", qPrintable(name), qPrintable(clientCommand(k).first()),
-                client.seconds, client.exitCode);
+    // Alternating rounds, so that both sides meet the same state of the machine; the medians are
+    // what is reported.
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < Rounds; ++round) {
+        log->clear();
+        t.restart();
+        window.actMetaInfoCountExecute();
+        // Until the last line is on the screen, not only in the log's document.
+        QCoreApplication::processEvents();
+        ours.push_back(t.nsecsElapsed() / 1e6);
+        const int lines = log->document()->blockCount();
+        const ClientRun client = runClient(k, clientCommand(k), script, {}, dir.path());
+        theirs.push_back(client.seconds * 1000);
+        std::printf("%-6s round %d: Count through the window %.1f ms (%d log lines), client loop (%s) %.1f ms, exit %d\n",
+                    qPrintable(name), round + 1, ours.back(), lines, qPrintable(clientCommand(k).first()),
+                    theirs.back(), client.exitCode);
+    }
+    const double ourMedian = median(ours), theirMedian = median(theirs);
+    std::printf("%-6s median of %d: Count %.1f ms, client loop %.1f ms, ratio %.2f\n", qPrintable(name), Rounds,
+                ourMedian, theirMedian, ourMedian / theirMedian);
 
     for (int i = 0; i < Tables; ++i)
         exec(*c, QStringLiteral("DROP TABLE %1").arg(tableName(i)));
