@@ -58,10 +58,19 @@ QString oneRowOf(const QString &table, const QString &condition)
 QString shownValueCondition(const QString &same, const QString &quotedColumn, const FieldInfo &field,
                             const QVariant &original, QList<QVariant> &values)
 {
-    if (field.kind != FieldKind::Float || original.typeId() != QMetaType::QString)
+    if (original.typeId() != QMetaType::QString)
         return same;
-    values << original;
-    return QStringLiteral("(%1 AND CAST(%2 AS TEXT) = ?)").arg(same, quotedColumn);
+    if (field.kind == FieldKind::Float) {
+        values << original;
+        return QStringLiteral("(%1 AND CAST(%2 AS TEXT) = ?)").arg(same, quotedColumn);
+    }
+    // Under a nondeterministic collation (an ICU one that ignores case or accents) '=' finds
+    // 'ABC' for 'abc'; "C" compares the characters themselves, and a CHAR's padding as before.
+    if (field.kind == FieldKind::Text || field.kind == FieldKind::LongText) {
+        values << original;
+        return QStringLiteral("(%1 AND %2 COLLATE \"C\" = ?)").arg(same, quotedColumn);
+    }
+    return same;
 }
 
 ColumnType columnType(unsigned int typeOid, int typmod, int maxStringSize)

@@ -34,8 +34,10 @@ ColumnType columnType(unsigned int typeOid, int typmod, int maxStringSize);
 // tableoid keeps a row of an inheriting table or partition apart from its namesake elsewhere.
 QString oneRowOf(const QString &table, const QString &condition);
 
-// same (the column's sameValueCondition), tightened for a number to the server's own text of it:
-// '=' finds 1.50 for 1.5 (Backend::shownValueCondition). Appends its value to values.
+// same (the column's sameValueCondition), tightened for a number to the server's own text of it
+// ('=' finds 1.50 for 1.5) and for text to its characters under the "C" collation ('=' under a
+// case-blind collation finds 'ABC' for 'abc'); see Backend::shownValueCondition. Appends its value
+// to values.
 QString shownValueCondition(const QString &same, const QString &quotedColumn, const FieldInfo &field,
                             const QVariant &original, QList<QVariant> &values);
 
