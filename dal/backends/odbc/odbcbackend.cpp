@@ -150,10 +150,14 @@ public:
             return QStringLiteral("CAST(%1 AS BLOB) = ?").arg(quotedColumn);
         }
         // bytea is read as hexadecimal: compared as the bytes it stands for.
-        if (field.kind == FieldKind::Binary && m_dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)
+        if (field.kind == FieldKind::Binary && engine() == Engine::PostgreSQL
             && original.typeId() == QMetaType::QString) {
             values << original;
             return QStringLiteral("%1 = decode(?, 'hex')").arg(quotedColumn);
+        }
+        if (engine() == Engine::PostgreSQL) {
+            if (QString text = pg::sameTextCondition(quotedColumn, field, original, values); !text.isEmpty())
+                return text;
         }
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }

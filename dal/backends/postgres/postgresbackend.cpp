@@ -116,6 +116,8 @@ public:
             values << original;
             return QStringLiteral("%1 = decode(?, 'hex')").arg(quotedColumn);
         }
+        if (QString text = pg::sameTextCondition(quotedColumn, field, original, values); !text.isEmpty())
+            return text;
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }
     QString shownValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,

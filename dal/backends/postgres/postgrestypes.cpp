@@ -55,22 +55,23 @@ QString oneRowOf(const QString &table, const QString &condition)
     return QStringLiteral("(tableoid, ctid) = (SELECT tableoid, ctid FROM %1 WHERE %2 LIMIT 1 FOR UPDATE)").arg(table, condition);
 }
 
+QString sameTextCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                          QList<QVariant> &values)
+{
+    if ((field.kind != FieldKind::Text && field.kind != FieldKind::LongText) || original.typeId() != QMetaType::QString)
+        return {};
+    // The column's own '=' first, so that an index on it still finds the row.
+    values << original << original;
+    return QStringLiteral("(%1 = ? AND %1 COLLATE \"C\" = ?)").arg(quotedColumn);
+}
+
 QString shownValueCondition(const QString &same, const QString &quotedColumn, const FieldInfo &field,
                             const QVariant &original, QList<QVariant> &values)
 {
-    if (original.typeId() != QMetaType::QString)
+    if (field.kind != FieldKind::Float || original.typeId() != QMetaType::QString)
         return same;
-    if (field.kind == FieldKind::Float) {
-        values << original;
-        return QStringLiteral("(%1 AND CAST(%2 AS TEXT) = ?)").arg(same, quotedColumn);
-    }
-    // Under a nondeterministic collation (an ICU one that ignores case or accents) '=' finds
-    // 'ABC' for 'abc'; "C" compares the characters themselves, and a CHAR's padding as before.
-    if (field.kind == FieldKind::Text || field.kind == FieldKind::LongText) {
-        values << original;
-        return QStringLiteral("(%1 AND %2 COLLATE \"C\" = ?)").arg(same, quotedColumn);
-    }
-    return same;
+    values << original;
+    return QStringLiteral("(%1 AND CAST(%2 AS TEXT) = ?)").arg(same, quotedColumn);
 }
 
 ColumnType columnType(unsigned int typeOid, int typmod, int maxStringSize)

@@ -34,10 +34,14 @@ ColumnType columnType(unsigned int typeOid, int typmod, int maxStringSize);
 // tableoid keeps a row of an inheriting table or partition apart from its namesake elsewhere.
 QString oneRowOf(const QString &table, const QString &condition);
 
-// same (the column's sameValueCondition), tightened for a number to the server's own text of it
-// ('=' finds 1.50 for 1.5) and for text to its characters under the "C" collation ('=' under a
-// case-blind collation finds 'ABC' for 'abc'); see Backend::shownValueCondition. Appends its value
-// to values.
+// A text column's value compared by its characters: under a nondeterministic collation (an ICU
+// one blind to case or accents) '=' alone finds 'ABC' for 'abc', and would miss another user's
+// change of case. Empty for other kinds. Appends its values to values.
+QString sameTextCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
+                          QList<QVariant> &values);
+
+// same (the column's sameValueCondition), tightened for a number to the server's own text of it:
+// '=' finds 1.50 for 1.5 (Backend::shownValueCondition). Appends its value to values.
 QString shownValueCondition(const QString &same, const QString &quotedColumn, const FieldInfo &field,
                             const QVariant &original, QList<QVariant> &values);
 
