@@ -36,6 +36,16 @@ using firebird::FirebirdCursor;
 using firebird::Statement;
 using firebird::Transaction;
 
+// The longest VARCHAR in UTF8, four bytes a character, within Firebird's 32,765 bytes.
+constexpr int MaxUtf8VarcharLength = 8191;
+
+// Whether a text column's characters can be compared exactly, by a cast to UTF8 (see
+// sameValueCondition); a longer one is compared by its collation's '=' only.
+bool charactersComparable(const FieldInfo &field)
+{
+    return field.size > 0 && field.size <= MaxUtf8VarcharLength;
+}
+
 // The embedded engine keeps its lock table in FIREBIRD_LOCK (default /tmp/firebird, which belongs to
 // the firebird group). Without a writable folder no file opens embedded, so an unset variable gets a
 // private folder of the user. Every process that opens the same file embedded must use the same lock
@@ -226,11 +236,26 @@ public:
     QString sameValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                                QList<QVariant> &values) const override
     {
-        // Firebird's '=' ignores trailing blanks, so 'abc' would find 'abc  ' too: the length in
+        // Under a case- or accent-blind collation (UNICODE_CI, FR_FR_CI_AI) '=' finds 'ABC' for
+        // 'abc' and misses another user's change of case: the characters are compared too, cast
+        // to UTF8, whose own collation is binary, from whatever set the column is in. The
+        // collation's '=' comes first, so an index on the column still finds the row.
+        // Firebird's '=' also ignores trailing blanks, so 'abc' would find 'abc  ': the length in
         // characters tells them apart. A CHAR's blanks are its padding, and '=' is right for it.
-        if (field.kind == FieldKind::Text && !field.padded && original.typeId() == QMetaType::QString) {
-            values << original << QVariant(qlonglong(original.toString().toUcs4().size()));
-            return QStringLiteral("(%1 = ? AND CHAR_LENGTH(%1) = ?)").arg(quotedColumn);
+        if (field.kind == FieldKind::Text && original.typeId() == QMetaType::QString) {
+            QString condition = QStringLiteral("%1 = ?").arg(quotedColumn);
+            values << original;
+            if (charactersComparable(field)) {
+                condition += QStringLiteral(" AND CAST(%1 AS VARCHAR(%2) CHARACTER SET UTF8) = CAST(? AS VARCHAR(%2) CHARACTER SET UTF8)")
+                                 .arg(quotedColumn)
+                                 .arg(field.size);
+                values << original;
+            }
+            if (!field.padded) {
+                condition += QStringLiteral(" AND CHAR_LENGTH(%1) = ?").arg(quotedColumn);
+                values << QVariant(qlonglong(original.toString().toUcs4().size()));
+            }
+            return QLatin1Char('(') + condition + QLatin1Char(')');
         }
         // A blob is read as hexadecimal: compared as the bytes it stands for.
         if (field.kind == FieldKind::Binary && original.typeId() == QMetaType::QString) {
@@ -239,18 +264,10 @@ public:
         }
         return Backend::sameValueCondition(quotedColumn, field, original, values);
     }
-    // Under a case- or accent-blind collation (UNICODE_CI) 'abc' = 'ABC': compared as bytes too.
-    QString shownValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
-                                QList<QVariant> &values) const override
+    bool sameValueIsExact(const FieldInfo &field) const override
     {
-        const QString same = sameValueCondition(quotedColumn, field, original, values);
-        if (field.kind != FieldKind::Text || field.padded || original.typeId() != QMetaType::QString)
-            return same;
-        values << original;
-        return QStringLiteral("(%1 AND CAST(%2 AS VARCHAR(32765) CHARACTER SET OCTETS) = CAST(? AS VARCHAR(32765) CHARACTER SET OCTETS))")
-            .arg(same, quotedColumn);
+        return field.kind != FieldKind::Other && (field.kind != FieldKind::Text || charactersComparable(field));
     }
-    bool sameValueIsExact(const FieldInfo &field) const override { return field.kind != FieldKind::Other; }
     QString oneRowOf(const QString &table, const QString &condition) const override
     {
         return QStringLiteral("RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM %1 WHERE %2)").arg(table, condition);
