@@ -118,6 +118,33 @@ QString sqlServerReadOnlyRefusal(const QByteArray &sql)
     });
 }
 
+QString unknownEngineReadOnlyRefusal(const QByteArray &sql)
+{
+    static const QStringList reads{QStringLiteral("SELECT"), QStringLiteral("WITH")};
+    static const QStringList forbidden{
+        QStringLiteral("INSERT"),   QStringLiteral("UPDATE"),    QStringLiteral("DELETE"),   QStringLiteral("MERGE"),
+        QStringLiteral("UPSERT"),   QStringLiteral("REPLACE"),   QStringLiteral("INTO"),     QStringLiteral("EXEC"),
+        QStringLiteral("EXECUTE"),  QStringLiteral("CALL"),      QStringLiteral("CREATE"),   QStringLiteral("ALTER"),
+        QStringLiteral("DROP"),     QStringLiteral("TRUNCATE"),  QStringLiteral("RENAME"),   QStringLiteral("COMMENT"),
+        QStringLiteral("GRANT"),    QStringLiteral("REVOKE"),    QStringLiteral("DENY"),     QStringLiteral("BEGIN"),
+        QStringLiteral("START"),    QStringLiteral("COMMIT"),    QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"),
+        QStringLiteral("RELEASE"),  QStringLiteral("SET"),       QStringLiteral("LOCK"),     QStringLiteral("COPY"),
+        QStringLiteral("LOAD"),     QStringLiteral("IMPORT"),    QStringLiteral("EXPORT"),   QStringLiteral("ATTACH"),
+        QStringLiteral("DETACH"),   QStringLiteral("PRAGMA"),    QStringLiteral("VACUUM"),   QStringLiteral("NEXT"),
+        QStringLiteral("NEXTVAL"),  QStringLiteral("GEN_ID"),    QStringLiteral("OPENROWSET"), QStringLiteral("OPENQUERY"),
+        QStringLiteral("OPENDATASOURCE"), QStringLiteral("OUTFILE"), QStringLiteral("DUMPFILE"), QStringLiteral("USE")};
+    // Which quotes and comments the engine reads is not known: the text is read in each way
+    // known, and a word any of them sees as code counts.
+    for (const SqlDialect dialect : {SqlDialect::PostgreSQL, SqlDialect::MySQL, SqlDialect::TransactSql}) {
+        const QString refusal = firstRefusal(sql, dialect, [](const QStringList &words) {
+            return readsOnlyWith(words, reads, forbidden);
+        });
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
+
 QString readOnlyOpenTransactionText()
 {
     return QCoreApplication::translate("Quillon", "Read only: è aperta una transazione iniziata con Exec. Concludila con Exec (COMMIT o "

@@ -29,6 +29,12 @@ QString sqliteReadOnlyRefusal(const QByteArray &sql);
 // name in [brackets] passes.
 QString sqlServerReadOnlyRefusal(const QByteArray &sql);
 
+// An engine behind ODBC that the layer does not know, whose read-only mode is only the driver's
+// access mode, which a driver may ignore: one query (SELECT or WITH) holding none of the words
+// that write, run other code, end a transaction or change a setting, whichever way the engine
+// reads quotes and comments. A word of a name may be refused with them.
+QString unknownEngineReadOnlyRefusal(const QByteArray &sql);
+
 // The refusal of Open while a transaction the user began with Exec is still open, on a kind where
 // a read-only transaction cannot be started inside it.
 QString readOnlyOpenTransactionText();

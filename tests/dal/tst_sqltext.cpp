@@ -133,6 +133,19 @@ private slots:
             << "pg" << QByteArray("SELECT 'a\\' || '; COMMIT; --'") << "COMMIT";
         QTest::newRow("pg escape string hides what it holds")
             << "pg" << QByteArray("SELECT E'a\\'; COMMIT; --'") << "";
+        QTest::newRow("unknown engine query") << "other" << QByteArray("SELECT a, \"b c\" FROM t WHERE x = 'it''s'") << "";
+        QTest::newRow("unknown engine CTE") << "other" << QByteArray("WITH c AS (SELECT 1 AS n) SELECT n FROM c") << "";
+        QTest::newRow("unknown engine second statement") << "other" << QByteArray("SELECT 1; DELETE FROM t") << "DELETE";
+        QTest::newRow("unknown engine write first") << "other" << QByteArray("UPDATE t SET a = 1") << "UPDATE";
+        QTest::newRow("unknown engine SELECT INTO") << "other" << QByteArray("SELECT * INTO copy_t FROM t") << "INTO";
+        QTest::newRow("unknown engine procedure") << "other" << QByteArray("SELECT 1 CALL p()") << "CALL";
+        QTest::newRow("unknown engine setting") << "other" << QByteArray("SELECT 1; SET TRANSACTION READ WRITE") << "SET";
+        // Brackets quote for some engines only, a hash comments for some only: both hide nothing.
+        QTest::newRow("unknown engine bracket may be no quote")
+            << "other" << QByteArray("SELECT [a DELETE FROM t] FROM t") << "DELETE";
+        QTest::newRow("unknown engine hash may be no comment")
+            << "other" << QByteArray("SELECT 1 # DROP TABLE t") << "DROP";
+        QTest::newRow("unknown engine unclosed literal") << "other" << QByteArray("SELECT 'abc") << "?";
         QTest::newRow("mysql hash comment ended by a line feed only")
             << "mysql" << QByteArray("SELECT 1 # x\rINTO OUTFILE '/tmp/x'\nINTO DUMPFILE '/tmp/y'") << "DUMPFILE";
     }
@@ -143,6 +156,7 @@ private slots:
         QFETCH(QString, refusedWord);
         const QString refusal = engine == QLatin1String("mssql") ? dal::sqlServerReadOnlyRefusal(sql)
                                 : engine == QLatin1String("pg")  ? dal::postgresReadOnlyRefusal(sql)
+                                : engine == QLatin1String("other") ? dal::unknownEngineReadOnlyRefusal(sql)
                                                                  : dal::mariaDbReadOnlyRefusal(sql);
         if (refusedWord.isEmpty())
             QVERIFY2(refusal.isEmpty(), qPrintable(refusal));

@@ -517,7 +517,8 @@ OdbcBackend::Engine OdbcBackend::engine() const
 // read-only transaction of the layer's own (PostgreSQL: a savepoint made read-only inside a
 // transaction the user began with Exec); SQLite: query_only. Texts that could leave that mode are
 // refused (readonlytext.h). SQL Server has no read-only transaction in T-SQL: the text itself must
-// be a query that cannot write. An unknown engine has only the driver's SQL_ATTR_ACCESS_MODE.
+// be a query that cannot write. An unknown engine has the driver's SQL_ATTR_ACCESS_MODE, which a
+// driver may ignore, and the same strict rule for its text.
 void OdbcBackend::ensureGuard()
 {
     if (!m_guarded || m_guardUp)
@@ -549,7 +550,11 @@ void OdbcBackend::beginReadOnlyBlock(const QString &sql)
     case Engine::MariaDB: refusal = mariaDbReadOnlyRefusal(text); break;
     case Engine::SQLite: refusal = sqliteReadOnlyRefusal(text); break;
     case Engine::SqlServer: refusal = sqlServerReadOnlyRefusal(text); break;
-    case Engine::Other: break;
+    // An Access file is read through a driver that cannot write.
+    case Engine::Other:
+        if (m_flavor != OdbcFlavor::Access)
+            refusal = unknownEngineReadOnlyRefusal(text);
+        break;
     }
     if (!refusal.isEmpty())
         throw DbError(DbError::Kind::ReadOnly, refusal);
