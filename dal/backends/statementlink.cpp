@@ -24,6 +24,12 @@ void StatementLink::detach()
     m_socket = -1;
 }
 
+bool StatementLink::isKnown() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_socket >= 0;
+}
+
 void StatementLink::beginStatement()
 {
     std::lock_guard guard(m_mutex);
@@ -36,15 +42,15 @@ quint64 StatementLink::statement() const
     return m_statement;
 }
 
-void StatementLink::shutDownIfStillRunning(quint64 statement)
+bool StatementLink::shutDownIfStillRunning(quint64 statement)
 {
     std::lock_guard guard(m_mutex);
     if (m_statement != statement || m_socket < 0)
-        return;
+        return false;
     struct stat info {};
     if (::fstat(m_socket, &info) != 0 || info.st_dev != m_device || info.st_ino != m_inode)
-        return;
-    ::shutdown(m_socket, SHUT_RDWR);
+        return false;
+    return ::shutdown(m_socket, SHUT_RDWR) == 0;
 }
 
 } // namespace dal

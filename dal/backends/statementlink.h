@@ -20,12 +20,16 @@ public:
     // Before the library closes the socket.
     void detach();
 
+    // Whether a socket is attached.
+    bool isKnown() const;
+
     // Counts the statements begun on the link, so that a late shutdown cannot hit the next one.
     void beginStatement();
     quint64 statement() const;
 
-    // Shuts the socket down if the given statement is still the current one on the same socket.
-    void shutDownIfStillRunning(quint64 statement);
+    // Shuts the socket down if the given statement is still the current one on the same socket;
+    // true when it did.
+    bool shutDownIfStillRunning(quint64 statement);
 
 private:
     mutable std::mutex m_mutex;

@@ -72,18 +72,21 @@ struct Server
     QString ownSession;
     QString endSession;  // %1: the session id, ended from another link
     QString fromDual = {};
+    QString odbcDsn = {};  // the data source of this server, where a driver reaches it
 };
 
 const Server postgres{QStringLiteral("pg"), QStringLiteral("PG"),
                       qEnvironmentVariable("QUILLON_FAULT_PG_PORT", QStringLiteral("55433")),
                       QStringLiteral("SELECT pg_sleep(60)"),
                       QStringLiteral("SELECT g, 'row ' || g AS label FROM generate_series(1, 3000000) AS g"),
-                      QStringLiteral("SELECT pg_backend_pid()"), QStringLiteral("SELECT pg_terminate_backend(%1)")};
+                      QStringLiteral("SELECT pg_backend_pid()"), QStringLiteral("SELECT pg_terminate_backend(%1)"), {},
+                      QStringLiteral("quillon_fault_pg")};
 const Server mariadb{QStringLiteral("my"), QStringLiteral("MySQL"),
                      qEnvironmentVariable("QUILLON_FAULT_MY_PORT", QStringLiteral("53307")),
                      QStringLiteral("SELECT SLEEP(60)"),
                      QStringLiteral("SELECT seq, CONCAT('row ', seq) AS label FROM seq_1_to_3000000"),
-                     QStringLiteral("SELECT CONNECTION_ID()"), QStringLiteral("KILL CONNECTION %1")};
+                     QStringLiteral("SELECT CONNECTION_ID()"), QStringLiteral("KILL CONNECTION %1"), {},
+                     QStringLiteral("quillon_fault_my")};
 
 QString faultServersDir()
 {
@@ -160,6 +163,13 @@ struct Window
         set(prefix + "Database", QStringLiteral("quillon"));
         set(prefix + "User", QStringLiteral("quillon"));
         set(prefix + "Password", QStringLiteral("quillon_pw"));
+    }
+    void fillOdbcTab(const QString &dataSource, const QString &user, const QString &password)
+    {
+        showTab("TabSheetODBC");
+        form.findChild<QComboBox *>(QStringLiteral("edtODBCNome"))->setEditText(dataSource);
+        set("edtODBCUser", user);
+        set("edtODBCPassword", password);
     }
     void fillFirebirdTab(const QString &database)
     {
@@ -338,6 +348,19 @@ void FaultsTest::initTestCase()
     QVERIFY2(faultServer(QStringLiteral("start"), QStringLiteral("pg")), "the private PostgreSQL server did not start");
     QVERIFY2(faultServer(QStringLiteral("start"), QStringLiteral("my")), "the private MariaDB server did not start");
     QVERIFY2(faultServer(QStringLiteral("start"), QStringLiteral("fb")), "the private Firebird server did not start");
+    // Data sources for the private servers, beside the shared ones, in a user file of this run.
+    testservers::exportClientEnvironment();
+    QByteArray sources;
+    if (QFile shared(qEnvironmentVariable("ODBCINI")); shared.open(QIODevice::ReadOnly))
+        sources = shared.readAll();
+    sources += QStringLiteral("\n[%1]\nDriver = PostgreSQL Unicode\nServername = 127.0.0.1\nPort = %2\nDatabase = quillon\n"
+                              "\n[%3]\nDriver = MariaDB Unicode\nServer = 127.0.0.1\nPort = %4\nDatabase = quillon\n")
+                   .arg(postgres.odbcDsn, postgres.port, mariadb.odbcDsn, mariadb.port)
+                   .toUtf8();
+    QFile own(m_dir.filePath(QStringLiteral("odbc.ini")));
+    QVERIFY(own.open(QIODevice::WriteOnly) && own.write(sources) == sources.size());
+    own.close();
+    qputenv("ODBCINI", QFile::encodeName(own.fileName()));
     dal::ParamList params;
     params.add(QStringLiteral("Database"), firebirdDatabase());
     params.add(QStringLiteral("User_Name"), QStringLiteral("QUILLON"));
@@ -583,10 +606,7 @@ void FaultsTest::sessionEndedBetweenStatements()
         w.set("edtInterbaseUser", value("User_Name"));
         w.set("edtInterbasePassword", value("Password"));
     } else if (driverId == QStringLiteral("ODBC")) {
-        w.showTab("TabSheetODBC");
-        w.form.findChild<QComboBox *>(QStringLiteral("edtODBCNome"))->setEditText(value("DataSource"));
-        w.set("edtODBCUser", value("User_Name"));
-        w.set("edtODBCPassword", value("Password"));
+        w.fillOdbcTab(value("DataSource"), value("User_Name"), value("Password"));
     } else {
         w.fillServerTab(driverId, value("Server"), value("Port"));
     }
@@ -721,16 +741,22 @@ void FaultsTest::cancelOnAFrozenServerLeavesTheWindowFree()
 void FaultsTest::cancelEndsAnOpenWhileTheServerStaysFrozen_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughOdbc");
     QTest::addColumn<QString>("stillSleeping");  // counts the sessions of others still in the statement
-    QTest::newRow("PostgreSQL") << QStringLiteral("pg")
-                                << QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE 'SELECT pg_sleep(60)%' "
-                                                  "AND state = 'active' AND pid <> pg_backend_pid()");
-    QTest::newRow("MariaDB") << QStringLiteral("my")
-                             << QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(60)%'");
-    QTest::newRow("Firebird server") << QStringLiteral("fb")
+    const QString pgSleeping = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE 'SELECT pg_sleep(60)%' "
+                                              "AND state = 'active' AND pid <> pg_backend_pid()");
+    const QString mariaDbSleeping =
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(60)%'");
+    QTest::newRow("PostgreSQL") << QStringLiteral("pg") << false << pgSleeping;
+    QTest::newRow("MariaDB") << QStringLiteral("my") << false << mariaDbSleeping;
+    QTest::newRow("Firebird server") << QStringLiteral("fb") << false
                                      << QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
                                                        "AND MON$SQL_TEXT LIKE 'SELECT COUNT(*) FROM RDB$TYPES a,%' "
                                                        "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    // psqlodbc's and MariaDB's SQLCancel send their request over a new connection and wait for an
+    // answer that a stopped server never gives.
+    QTest::newRow("ODBC to PostgreSQL") << QStringLiteral("pg") << true << pgSleeping;
+    QTest::newRow("ODBC to MariaDB") << QStringLiteral("my") << true << mariaDbSleeping;
 }
 
 void FaultsTest::cancelEndsAnOpenWhileTheServerStaysFrozen()
@@ -739,11 +765,17 @@ void FaultsTest::cancelEndsAnOpenWhileTheServerStaysFrozen()
     // server that has stopped answering: the statement's own link is given up instead, and the Open
     // ends while the server is still stopped.
     QFETCH(QString, kind);
+    QFETCH(bool, throughOdbc);
     QFETCH(QString, stillSleeping);
     const Server &s = server(kind);
     QVERIFY(restart(s.kind));
     Window w;
-    w.connectTo(s);
+    if (throughOdbc) {
+        w.fillOdbcTab(s.odbcDsn, QStringLiteral("quillon"), QStringLiteral("quillon_pw"));
+        w.form.actConnectDBExecute();
+    } else {
+        w.connectTo(s);
+    }
     QVERIFY2(w.connection->connected(), qPrintable(w.lines().join(QLatin1Char('\n'))));
     WhenWorkingBoxShows cancel([&] {
         QVERIFY(faultServer(QStringLiteral("freeze"), s.kind));

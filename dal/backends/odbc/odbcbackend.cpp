@@ -3,6 +3,7 @@
 #include "dal/backends/odbc/odbclibrary.h"
 #include "dal/backends/connectionfields.h"
 #include "dal/backends/mariadb/mariadbcompare.h"
+#include "dal/backends/newsocket.h"
 #include "dal/backends/odbc/odbccatalog.h"
 #include "dal/backends/odbc/odbcconnectionstring.h"
 #include "dal/backends/odbc/odbcstatement.h"
@@ -270,6 +271,8 @@ private:
     {
         if (!isOpen())
             throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Connessione non aperta."));
+        if (m_link->abandoned)
+            throw DbError(DbError::Kind::Connection, abandonedLinkText());
     }
     QString infoText(SQLUSMALLINT infoType) const;
     bool connectionDead() const;
@@ -288,7 +291,8 @@ private:
     DbError accessError(const DbError &driverError, const QString &sql, const QString &stderrText) const;
     void setConnectAttr(SQLINTEGER attribute, SQLULEN value)
     {
-        odbc::api().setConnectAttrW(m_link->dbc, attribute, reinterpret_cast<SQLPOINTER>(value), 0);
+        if (!m_link->abandoned)
+            odbc::api().setConnectAttrW(m_link->dbc, attribute, reinterpret_cast<SQLPOINTER>(value), 0);
     }
 
     const OdbcFlavor m_flavor;
@@ -443,12 +447,14 @@ void OdbcBackend::open(const ConnectionSettings &settings)
     link->password = settings.params.value(QStringLiteral("Password"));
     link->format = settings.format;
     allocateHandles(*link, m_flavor, settings);
+    const SocketsBeforeConnect socketsBefore;
     if (m_flavor == OdbcFlavor::DataSource) {
         connection.fill(QLatin1Char(' '));
         connectToDataSource(*link, settings);
     } else {
         connectWithString(*link, m_flavor, connection, settings);
     }
+    link->socket.attach(socketsBefore.newTcpSocket());
     m_link = std::move(link);
 
     readDriverTraits();
@@ -637,8 +643,20 @@ void OdbcBackend::close()
     if (!m_link)
         return;
     std::shared_ptr<Link> link = std::move(m_link);
+    link->socket.detach();
     for (Statement *statement : QSet<Statement *>(link->live))
         statement->release();
+    // An abandoned link is closed only once no SQLCancel waits in the driver, and then under the
+    // gate, so that none can begin on it; while one waits, the handles are left to leak.
+    std::unique_lock gate(link->gate, std::defer_lock);
+    if (link->abandoned) {
+        if (gate.try_lock()) {
+            link->running = SQL_NULL_HSTMT;
+        } else {
+            link->dbc = SQL_NULL_HDBC;
+            link->env = SQL_NULL_HENV;
+        }
+    }
     if (link->dbc != SQL_NULL_HDBC) {
         if (m_inTransaction)
             odbc::api().endTran(SQL_HANDLE_DBC, link->dbc, SQL_ROLLBACK);
@@ -666,7 +684,7 @@ QString OdbcBackend::infoText(SQLUSMALLINT infoType) const
 
 bool OdbcBackend::connectionDead() const
 {
-    if (!isOpen())
+    if (!isOpen() || m_link->abandoned)
         return true;
     SQLUINTEGER dead = SQL_CD_FALSE;
     return SQL_SUCCEEDED(odbc::api().getConnectAttrW(m_link->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;

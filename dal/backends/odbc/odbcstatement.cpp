@@ -12,6 +12,7 @@ namespace dal::odbc {
 void cancelRunning(const std::shared_ptr<Link> &link)
 {
     const quint64 run = link->runs.load();
+    const quint64 statement = link->socket.statement();
     std::thread([link, run] {
         std::lock_guard lock(link->gate);
         if (link->running == SQL_NULL_HSTMT || link->runs.load() != run)
@@ -19,12 +20,45 @@ void cancelRunning(const std::shared_ptr<Link> &link)
         link->cancelRequested = true;
         odbc::api().cancel(link->running);
     }).detach();
+    // A server that has stopped answering never acts on the request: the call waits in a read that
+    // only the socket's shutdown ends. The gate is not taken here, since SQLCancel may hold it for
+    // as long as the server is stopped.
+    std::thread([link, run, statement] {
+        constexpr int steps = 20;
+        for (int step = 0; step < steps; ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!link->callActive.load() || link->runs.load() != run)
+                return;
+        }
+        if (!link->socket.isKnown())
+            return;
+        // Abandoned before the shutdown wakes the call, so that it does not wait for the gate.
+        link->cancelRequested = true;
+        link->abandoned = true;
+        link->socket.shutDownIfStillRunning(statement);
+    }).detach();
+}
+
+bool lockUnlessAbandoned(Link &link, std::unique_lock<std::mutex> &lock)
+{
+    if (!link.abandoned) {
+        lock.lock();
+        return true;
+    }
+    return lock.try_lock();
+}
+
+QString abandonedLinkText()
+{
+    return QCoreApplication::translate("Quillon", "Il collegamento al server è stato chiuso dopo un annullamento a cui il server non ha risposto.");
 }
 
 Statement::Statement(std::shared_ptr<Link> link) : m_link(std::move(link))
 {
     if (!m_link || m_link->dbc == SQL_NULL_HDBC)
         throw DbError(DbError::Kind::Usage, QCoreApplication::translate("Quillon", "Connessione non aperta."));
+    if (m_link->abandoned)
+        throw DbError(DbError::Kind::Connection, abandonedLinkText());
     const SQLRETURN rc = odbc::api().allocHandle(SQL_HANDLE_STMT, m_link->dbc, &m_handle);
     if (!SQL_SUCCEEDED(rc)) {
         m_handle = SQL_NULL_HSTMT;
@@ -44,7 +78,11 @@ void Statement::release()
     if (m_handle == SQL_NULL_HSTMT)
         return;
     m_link->live.remove(this);
-    std::lock_guard lock(m_link->gate);
+    std::unique_lock lock(m_link->gate, std::defer_lock);
+    if (!lockUnlessAbandoned(*m_link, lock)) {
+        m_handle = SQL_NULL_HSTMT;  // left to the abandoned link
+        return;
+    }
     if (m_link->running == m_handle)
         m_link->running = SQL_NULL_HSTMT;
     odbc::api().freeHandle(SQL_HANDLE_STMT, m_handle);
@@ -59,16 +97,22 @@ void Statement::ensureUsable() const
 
 Statement::Running::Running(Statement &statement) : m_link(statement.m_link.get())
 {
+    if (m_link->abandoned)
+        throw DbError(DbError::Kind::Connection, abandonedLinkText());
     std::lock_guard lock(m_link->gate);
     m_link->running = statement.m_handle;
     ++m_link->runs;
     m_link->cancelRequested = false;
+    m_link->socket.beginStatement();
+    m_link->callActive = true;
 }
 
 Statement::Running::~Running()
 {
-    std::lock_guard lock(m_link->gate);
-    m_link->running = SQL_NULL_HSTMT;
+    m_link->callActive = false;
+    std::unique_lock lock(m_link->gate, std::defer_lock);
+    if (lockUnlessAbandoned(*m_link, lock))
+        m_link->running = SQL_NULL_HSTMT;
 }
 
 DbError Statement::error(DbError::Kind kind, const QString &fallback) const

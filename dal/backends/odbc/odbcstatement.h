@@ -3,6 +3,7 @@
 #include "dal/backend.h"
 #include "dal/backends/odbc/odbcbackend.h"
 #include "dal/backends/odbc/odbctypes.h"
+#include "dal/backends/statementlink.h"
 
 #include <QSet>
 
@@ -43,14 +44,30 @@ struct Link
     SQLHSTMT running = SQL_NULL_HSTMT;
     std::atomic<quint64> runs = 0;  // counts the calls that set `running`
     std::atomic<bool> cancelRequested = false;
+    std::atomic<bool> callActive = false;  // a call of `running` has not returned yet
+    // The driver's socket, where it was found (SocketsBeforeConnect).
+    StatementLink socket;
+    // Given up after a cancel the server never acted on: its socket is shut down, and an SQLCancel
+    // may still be waiting inside the driver with the gate held. Nothing may call the driver on it
+    // again; what it holds is left to leak rather than freed under that SQLCancel.
+    std::atomic<bool> abandoned = false;
 
     QSet<Statement *> live;  // worker thread only
 };
 
-// Called from the UI thread. SQLCancel runs on a thread of its own: some drivers (psqlodbc) send the
-// request over a new connection and wait for the server's answer, which a server that has stopped
-// answering never gives. It reaches only the call that runs now, never one begun after it.
+// Called from the UI thread. SQLCancel runs on a thread of its own: some drivers (psqlodbc, MariaDB's)
+// send the request over a new connection and wait for the server's answer, which a server that has
+// stopped answering never gives. It reaches only the call that runs now, never one begun after it.
+// A call still running two seconds later is ended by shutting the link's socket down, and the link
+// is abandoned.
 void cancelRunning(const std::shared_ptr<Link> &link);
+
+// Takes the gate, or on an abandoned link only if no SQLCancel holds it; false when not taken.
+bool lockUnlessAbandoned(Link &link, std::unique_lock<std::mutex> &lock);
+
+// Why a call on an abandoned link is refused; it counts as a lost link, which the connection opens
+// again where it reconnects by itself.
+QString abandonedLinkText();
 
 // A statement handle. Made, used and freed on the worker thread; run() marks it as the one a
 // cancel may reach for the duration of one call.
