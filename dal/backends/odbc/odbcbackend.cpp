@@ -646,15 +646,19 @@ void OdbcBackend::close()
     link->socket.detach();
     for (Statement *statement : QSet<Statement *>(link->live))
         statement->release();
-    // An abandoned link is closed only once no SQLCancel waits in the driver, and then under the
-    // gate, so that none can begin on it; while one waits, the handles are left to leak.
+    // An abandoned link is closed here only when no SQLCancel waits in the driver, and then under
+    // the gate, so that none can begin on it. While one waits, its thread, the link's last holder,
+    // closes the link once the driver lets it go.
     std::unique_lock gate(link->gate, std::defer_lock);
     if (link->abandoned) {
         if (gate.try_lock()) {
             link->running = SQL_NULL_HSTMT;
         } else {
-            link->dbc = SQL_NULL_HDBC;
-            link->env = SQL_NULL_HENV;
+            link->closedByLastHolder = true;
+            m_inTransaction = false;
+            m_queryOnly = false;
+            m_block = Block::None;
+            return;
         }
     }
     if (link->dbc != SQL_NULL_HDBC) {

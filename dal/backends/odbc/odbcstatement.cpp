@@ -39,6 +39,19 @@ void cancelRunning(const std::shared_ptr<Link> &link)
     }).detach();
 }
 
+Link::~Link()
+{
+    // Statements left on the link go with the disconnect.
+    if (!closedByLastHolder)
+        return;
+    if (dbc != SQL_NULL_HDBC) {
+        odbc::api().disconnect(dbc);
+        odbc::api().freeHandle(SQL_HANDLE_DBC, dbc);
+    }
+    if (env != SQL_NULL_HENV)
+        odbc::api().freeHandle(SQL_HANDLE_ENV, env);
+}
+
 bool lockUnlessAbandoned(Link &link, std::unique_lock<std::mutex> &lock)
 {
     if (!link.abandoned) {

@@ -49,8 +49,14 @@ struct Link
     StatementLink socket;
     // Given up after a cancel the server never acted on: its socket is shut down, and an SQLCancel
     // may still be waiting inside the driver with the gate held. Nothing may call the driver on it
-    // again; what it holds is left to leak rather than freed under that SQLCancel.
+    // again but to close it, and only once that SQLCancel has returned.
     std::atomic<bool> abandoned = false;
+    bool closedByLastHolder = false;  // set by close(), under no gate, while an SQLCancel holds it
+
+    Link() = default;
+    Link(const Link &) = delete;
+    Link &operator=(const Link &) = delete;
+    ~Link();
 
     QSet<Statement *> live;  // worker thread only
 };
