@@ -697,5 +697,9 @@ Discard the change and continue?</translation>
         <source>Scritta una sola riga, quella mostrata: le righe che il database trova uguali a questa in ogni colonna sono %1.</source>
         <translation>One row written, the one shown: the database finds %1 rows equal to it in every column.</translation>
     </message>
+    <message>
+        <source>Il collegamento al server è stato chiuso dopo un annullamento a cui il server non ha risposto.</source>
+        <translation>The link to the server was closed after a cancel the server did not answer.</translation>
+    </message>
 </context>
 </TS>
