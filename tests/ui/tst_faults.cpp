@@ -178,9 +178,12 @@ struct Window
         set("edtInterbaseUser", QStringLiteral("QUILLON"));
         set("edtInterbasePassword", QStringLiteral("quillon_pw"));
     }
-    void connectTo(const Server &s)
+    // Through the server's own tab, or through the ODBC tab and the server's data source.
+    void connectTo(const Server &s, bool throughOdbc = false)
     {
-        if (s.driverId == QStringLiteral("IB"))
+        if (throughOdbc)
+            fillOdbcTab(s.odbcDsn, QStringLiteral("quillon"), QStringLiteral("quillon_pw"));
+        else if (s.driverId == QStringLiteral("IB"))
             fillFirebirdTab(firebirdDatabase());
         else
             fillServerTab(s.driverId, QStringLiteral("127.0.0.1"), s.port);
@@ -317,7 +320,7 @@ private slots:
     void sessionEndedBetweenStatements();
     void serverThatNeverAnswers_data();
     void serverThatNeverAnswers();
-    void cancelOnAFrozenServerLeavesTheWindowFree_data() { addServerRows(); }
+    void cancelOnAFrozenServerLeavesTheWindowFree_data();
     void cancelOnAFrozenServerLeavesTheWindowFree();
     void cancelEndsAnOpenWhileTheServerStaysFrozen_data();
     void cancelEndsAnOpenWhileTheServerStaysFrozen();
@@ -694,15 +697,28 @@ bool serverStopped(const QString &kind)
     return state.open(QIODevice::ReadOnly) && state.readAll().contains(") T ");  // T: stopped
 }
 
+void FaultsTest::cancelOnAFrozenServerLeavesTheWindowFree_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughOdbc");
+    QTest::newRow("PostgreSQL") << QStringLiteral("pg") << false;
+    QTest::newRow("MariaDB") << QStringLiteral("my") << false;
+    QTest::newRow("Firebird server") << QStringLiteral("fb") << false;
+    QTest::newRow("ODBC to PostgreSQL") << QStringLiteral("pg") << true;
+    QTest::newRow("ODBC to MariaDB") << QStringLiteral("my") << true;
+}
+
 void FaultsTest::cancelOnAFrozenServerLeavesTheWindowFree()
 {
     // PostgreSQL's cancel request and MariaDB's KILL QUERY each open a connection of their own and
-    // wait for the server's answer; Firebird's goes over the open link.
+    // wait for the server's answer (so do psqlodbc's and MariaDB Connector/ODBC's SQLCancel);
+    // Firebird's goes over the open link.
     QFETCH(QString, kind);
+    QFETCH(bool, throughOdbc);
     const Server &s = server(kind);
     QVERIFY(restart(s.kind));
     Window w;
-    w.connectTo(s);
+    w.connectTo(s, throughOdbc);
     QVERIFY2(w.connection->connected(), qPrintable(w.lines().join(QLatin1Char('\n'))));
 
     // Cancel is pressed once the server stops answering; the test thaws it only after the press
@@ -770,12 +786,7 @@ void FaultsTest::cancelEndsAnOpenWhileTheServerStaysFrozen()
     const Server &s = server(kind);
     QVERIFY(restart(s.kind));
     Window w;
-    if (throughOdbc) {
-        w.fillOdbcTab(s.odbcDsn, QStringLiteral("quillon"), QStringLiteral("quillon_pw"));
-        w.form.actConnectDBExecute();
-    } else {
-        w.connectTo(s);
-    }
+    w.connectTo(s, throughOdbc);
     QVERIFY2(w.connection->connected(), qPrintable(w.lines().join(QLatin1Char('\n'))));
     WhenWorkingBoxShows cancel([&] {
         QVERIFY(faultServer(QStringLiteral("freeze"), s.kind));
