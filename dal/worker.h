@@ -117,7 +117,9 @@ public:
         try {
             return body();
         } catch (const DbError &error) {
-            if (!autoReconnect || error.kind() == DbError::Kind::Cancelled || cancelRequested())
+            // A Read only refusal is made before anything is sent: the link needs no probe.
+            if (!autoReconnect || error.kind() == DbError::Kind::Cancelled || error.kind() == DbError::Kind::ReadOnly
+                || cancelRequested())
                 throw;
             // A link lost by an earlier statement only says "not open" now; why it cannot be
             // opened again (the server refuses, is unreachable) is what the user needs to hear.

@@ -5,12 +5,15 @@
 // answer on a thread of their own, since the window waits for its Connect without serving events.
 //   Tds:      SQL Server's TDS 7: a pre-login answer without encryption, then the LOGIN7 record.
 //   Postgres: the startup message, then a request for the password in clear text.
-// Every login is refused afterwards; nothing else of the protocols is spoken.
+// Every login is refused afterwards; nothing else of the protocols is spoken. But:
+//   TdsSession: TDS as above, with the login accepted; every SQL batch that follows is recorded as
+//   it arrived and answered as done, without rows: what a client really sends for a statement.
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,7 +29,7 @@
 class LoginListener
 {
 public:
-    enum class Protocol { Tds, Postgres };
+    enum class Protocol { Tds, Postgres, TdsSession };
     using Login = QMap<QString, QString>;
 
     // port 0: any free port.
@@ -68,6 +71,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_logins;
     }
+    // TdsSession: the text of every SQL batch received, in order.
+    QStringList batches() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_batches;
+    }
 
 private:
     void serve()
@@ -80,13 +89,16 @@ private:
             if (client < 0)
                 continue;
             ++m_connections;
-            timeval limit{5, 0};
+            // A session waits for the client's next statement as long as a test takes.
+            timeval limit{m_protocol == Protocol::TdsSession ? 30 : 5, 0};
             ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            Login login = m_protocol == Protocol::Tds ? tdsLogin(client) : postgresLogin(client);
+            Login login = m_protocol == Protocol::Postgres ? postgresLogin(client) : tdsLogin(client);
             if (!login.isEmpty()) {
                 std::lock_guard lock(m_mutex);
                 m_logins.append(login);
             }
+            if (!login.isEmpty() && m_protocol == Protocol::TdsSession)
+                tdsSession(client);
             ::close(client);
         }
     }
@@ -158,6 +170,54 @@ private:
                 {QStringLiteral("database"), field(8, false)}};
     }
 
+    static void sendTds(int fd, const QByteArray &tokens)
+    {
+        QByteArray reply = QByteArray::fromHex("0401");  // a tabular result, its last packet
+        reply.append(char((8 + tokens.size()) >> 8)).append(char((8 + tokens.size()) & 0xff));
+        reply.append(QByteArray::fromHex("00000100")).append(tokens);
+        send(fd, reply);
+    }
+    // DONE: final, with a count of rows when counted is set.
+    static QByteArray tdsDone(bool counted = false)
+    {
+        // Token, status (DONE_COUNT or nothing), current command, row count of eight bytes.
+        return QByteArray::fromHex(counted ? "fd" "1000" "0000" "0000000000000000" : "fd" "0000" "0000" "0000000000000000");
+    }
+    void tdsSession(int fd)
+    {
+        // LOGINACK: SQL, TDS 7.4, a program name, its version; then DONE.
+        const QString program = QStringLiteral("listener");
+        QByteArray ack = QByteArray::fromHex("0174000004");
+        ack.append(char(program.size()));
+        ack.append(reinterpret_cast<const char *>(program.utf16()), program.size() * 2);
+        ack.append(QByteArray::fromHex("10000000"));
+        QByteArray token = QByteArray::fromHex("ad");
+        token.append(char(ack.size() & 0xff)).append(char(ack.size() >> 8)).append(ack);
+        sendTds(fd, token + tdsDone());
+        for (;;) {
+            QByteArray body;
+            int type = -1;
+            for (;;) {  // a message may span packets; the header's status bit 1 marks its last
+                const QByteArray header = read(fd, 8);
+                if (header.size() != 8)
+                    return;
+                type = quint8(header[0]);
+                const int length = (quint8(header[2]) << 8) | quint8(header[3]);
+                body += length > 8 ? read(fd, std::size_t(length - 8)) : QByteArray();
+                if (quint8(header[1]) & 0x01)
+                    break;
+            }
+            if (type == 0x01 && body.size() >= 4) {  // SQL batch: ALL_HEADERS, then UTF-16 text
+                const int headers = int(quint32(quint8(body[0])) | (quint32(quint8(body[1])) << 8)
+                                        | (quint32(quint8(body[2])) << 16) | (quint32(quint8(body[3])) << 24));
+                const QByteArray text = body.mid(headers);
+                std::lock_guard lock(m_mutex);
+                m_batches.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(text.constData()), text.size() / 2));
+            }
+            sendTds(fd, tdsDone(type == 0x01));
+        }
+    }
+
     static Login postgresLogin(int fd)
     {
         QByteArray body;
@@ -204,5 +264,6 @@ private:
     std::atomic<int> m_connections{0};
     mutable std::mutex m_mutex;
     QList<Login> m_logins;
+    QStringList m_batches;
     std::thread m_thread;
 };

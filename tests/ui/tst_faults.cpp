@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -212,6 +213,11 @@ struct Window
         editor->setText(text);
         form.actOpenSQLExecute();
     }
+    void exec(const QString &text)
+    {
+        editor->setText(text);
+        form.actExecSQLExecute();
+    }
     int rows() const { return grid->model()->rowCount(); }
     QString cell(int row, int column) const { return grid->model()->index(row, column).data().toString(); }
 
@@ -329,6 +335,7 @@ private slots:
     void sqlServerFieldsCannotAddSettings_data();
     void sqlServerFieldsCannotAddSettings();
     void postgresFieldsReachTheServerWhole();
+    void sqlServerReadOnlySendsNoWrite();
     void unsafeFieldValuesAreRefusedBeforeConnecting_data();
     void unsafeFieldValuesAreRefusedBeforeConnecting();
     void mariaDbOdbcTextKeepsItsLastCharacter();
@@ -921,6 +928,41 @@ void FaultsTest::sqlServerFieldsCannotAddSettings()
         QCOMPARE(login.value(QStringLiteral("user")), user);
         QCOMPARE(login.value(QStringLiteral("password")), password);
     }
+}
+
+void FaultsTest::sqlServerReadOnlySendsNoWrite()
+{
+    // No SQL Server runs here, and T-SQL has no read-only transaction: Read only there is the text
+    // refused before it is sent. FreeTDS talks to a listener that takes its login and records every
+    // batch that reaches it.
+    LoginListener server(LoginListener::Protocol::TdsSession);
+    QVERIFY(server.listening());
+    Window w;
+    QVERIFY(w.form.findChild<QCheckBox *>(QStringLiteral("edtMSSQLReadOnly"))->isChecked());
+    const QStringList connected = w.connectWith("TabSheetMSSQL", {{"edtMSSQLServer", QStringLiteral("127.0.0.1,%1").arg(server.port())},
+                                                                  {"edtMSSQLdatabase", QStringLiteral("quillon")},
+                                                                  {"edtMSSQLUser", QStringLiteral("sa")},
+                                                                  {"edtMSSQLPassword", QStringLiteral("pw")}});
+    QVERIFY2(w.connection->connected(), qPrintable(connected.join(QLatin1Char('\n'))));
+    const QStringList atConnect = server.batches();
+
+    // Texts the window's own check takes for queries, which only the Read only check stops.
+    for (const QString &text : {QStringLiteral("SELECT 1 DELETE FROM t"), QStringLiteral("SELECT 1 UPDATE t SET a = 1"),
+                                QStringLiteral("SELECT * INTO copy_t FROM t"), QStringLiteral("SELECT 1 EXEC sp_configure 'x', 1"),
+                                QStringLiteral("SELECT n FROM (SELECT 1 AS n) c; DROP TABLE t"),
+                                QStringLiteral("SELECT 1 /* /* */ ' */ TRUNCATE TABLE t --'")}) {
+        const int mark = w.mark();
+        w.open(text);
+        const QStringList added = w.linesSince(mark);
+        QVERIFY2(added.size() == 3 && added.at(1).startsWith(QStringLiteral("Read only: ")), qPrintable(text + QStringLiteral(": ") + added.join(QLatin1Char('\n'))));
+    }
+    // Not even the link's probe: a refusal says nothing of the link.
+    QCOMPARE(server.batches(), atConnect);
+
+    // A query goes as typed, and Exec writes.
+    w.open(QStringLiteral("SELECT a, [delete] FROM t"));
+    w.exec(QStringLiteral("DELETE FROM t"));
+    QCOMPARE(server.batches().mid(atConnect.size()), QStringList({QStringLiteral("SELECT a, [delete] FROM t"), QStringLiteral("DELETE FROM t")}));
 }
 
 void FaultsTest::postgresFieldsReachTheServerWhole()
