@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace dal {
 
@@ -31,15 +32,28 @@ void forEachSocket(const std::function<void(int, const struct stat &)> &visit)
     ::closedir(folder);
 }
 
-bool isTcp(int socket)
+// The local port of a TCP socket, or -1 for any other socket.
+int tcpPort(int socket)
 {
     int type = 0;
     socklen_t typeLength = sizeof type;
     sockaddr_storage address {};
     socklen_t addressLength = sizeof address;
-    return ::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_STREAM
-           && ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &addressLength) == 0
-           && (address.ss_family == AF_INET || address.ss_family == AF_INET6);
+    if (::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM
+        || ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &addressLength) != 0)
+        return -1;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
+    return -1;
+}
+
+bool isListening(int socket)
+{
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    return ::getsockopt(socket, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0;
 }
 
 } // namespace
@@ -51,14 +65,27 @@ SocketsBeforeConnect::SocketsBeforeConnect()
 
 int SocketsBeforeConnect::newTcpSocket() const
 {
+    // A server in this same process (a test's listener) accepts the other end of the link: that
+    // socket is new too, and its local port is the one the server listens on.
+    std::set<int> listeningPorts;
+    std::vector<std::pair<int, int>> fresh;  // socket, local port
+    forEachSocket([&](int socket, const struct stat &info) {
+        const int port = tcpPort(socket);
+        if (port < 0)
+            return;
+        if (isListening(socket))
+            listeningPorts.insert(port);
+        else if (m_known.count({info.st_dev, info.st_ino}) == 0)
+            fresh.emplace_back(socket, port);
+    });
     int found = -1;
     int count = 0;
-    forEachSocket([&](int socket, const struct stat &info) {
-        if (m_known.count({info.st_dev, info.st_ino}) == 0 && isTcp(socket)) {
+    for (const auto &[socket, port] : fresh) {
+        if (listeningPorts.count(port) == 0) {
             found = socket;
             ++count;
         }
-    });
+    }
     return count == 1 ? found : -1;
 }
 

@@ -71,6 +71,21 @@ public:
         std::lock_guard lock(m_mutex);
         return m_logins;
     }
+    // TdsSession: a batch whose text holds marker gets no answer until the client's attention
+    // (its cancel) arrives, or never when deaf, as from a server that has stopped answering.
+    void holdBatchesHolding(const QString &marker, bool deaf = false)
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdMarker = marker;
+        m_deaf = deaf;
+    }
+    // TdsSession: how each held batch ended: "acknowledged" (the attention answered), "closed by the
+    // client", or "timed out" (the listener gave up first).
+    QStringList heldEnds() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_heldEnds;
+    }
     // TdsSession: the text of every SQL batch received, in order.
     QStringList batches() const
     {
@@ -183,6 +198,11 @@ private:
         // Token, status (DONE_COUNT or nothing), current command, row count of eight bytes.
         return QByteArray::fromHex(counted ? "fd" "1000" "0000" "0000000000000000" : "fd" "0000" "0000" "0000000000000000");
     }
+    void noteHeldEnd(const QString &end)
+    {
+        std::lock_guard lock(m_mutex);
+        m_heldEnds.append(end);
+    }
     void tdsSession(int fd)
     {
         // LOGINACK: SQL, TDS 7.4, a program name, its version; then DONE.
@@ -207,12 +227,36 @@ private:
                 if (quint8(header[1]) & 0x01)
                     break;
             }
+            bool hold = false;
+            bool deaf = false;
             if (type == 0x01 && body.size() >= 4) {  // SQL batch: ALL_HEADERS, then UTF-16 text
                 const int headers = int(quint32(quint8(body[0])) | (quint32(quint8(body[1])) << 8)
                                         | (quint32(quint8(body[2])) << 16) | (quint32(quint8(body[3])) << 24));
-                const QByteArray text = body.mid(headers);
+                const QByteArray raw = body.mid(headers);
+                const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData()), raw.size() / 2);
                 std::lock_guard lock(m_mutex);
-                m_batches.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(text.constData()), text.size() / 2));
+                m_batches.append(text);
+                hold = !m_holdMarker.isEmpty() && text.contains(m_holdMarker);
+                deaf = m_deaf;
+            }
+            if (type == 0x06) {  // an attention with nothing running: acknowledged all the same
+                sendTds(fd, QByteArray::fromHex("fd" "2000" "0000" "0000000000000000"));
+                continue;
+            }
+            if (hold) {
+                // Nothing until the attention; then DONE with its acknowledgement (DONE_ATTN).
+                const QByteArray header = read(fd, 8);
+                if (header.size() == 8 && !deaf) {
+                    sendTds(fd, QByteArray::fromHex("fd" "2000" "0000" "0000000000000000"));
+                    noteHeldEnd(QStringLiteral("acknowledged"));
+                    continue;
+                }
+                char byte = 0;
+                ssize_t got = header.size() == 8 ? 1 : ::recv(fd, &byte, 1, MSG_PEEK);
+                while (got > 0)
+                    got = ::recv(fd, &byte, 1, 0);
+                noteHeldEnd(got == 0 ? QStringLiteral("closed by the client") : QStringLiteral("timed out"));
+                return;
             }
             sendTds(fd, tdsDone(type == 0x01));
         }
@@ -265,5 +309,8 @@ private:
     mutable std::mutex m_mutex;
     QList<Login> m_logins;
     QStringList m_batches;
+    QStringList m_heldEnds;
+    QString m_holdMarker;
+    bool m_deaf = false;
     std::thread m_thread;
 };

@@ -336,6 +336,8 @@ private slots:
     void sqlServerFieldsCannotAddSettings();
     void postgresFieldsReachTheServerWhole();
     void sqlServerReadOnlySendsNoWrite();
+    void sqlServerCancelEndsTheStatement_data();
+    void sqlServerCancelEndsTheStatement();
     void unsafeFieldValuesAreRefusedBeforeConnecting_data();
     void unsafeFieldValuesAreRefusedBeforeConnecting();
     void mariaDbOdbcTextKeepsItsLastCharacter();
@@ -963,6 +965,52 @@ void FaultsTest::sqlServerReadOnlySendsNoWrite()
     w.open(QStringLiteral("SELECT a, [delete] FROM t"));
     w.exec(QStringLiteral("DELETE FROM t"));
     QCOMPARE(server.batches().mid(atConnect.size()), QStringList({QStringLiteral("SELECT a, [delete] FROM t"), QStringLiteral("DELETE FROM t")}));
+}
+
+void FaultsTest::sqlServerCancelEndsTheStatement_data()
+{
+    QTest::addColumn<bool>("deaf");
+    QTest::newRow("server acknowledges the cancel") << false;
+    QTest::newRow("server stopped answering") << true;
+}
+
+void FaultsTest::sqlServerCancelEndsTheStatement()
+{
+    // FreeTDS's cancel is an attention on the statement's own link: a server that no longer reads
+    // never acknowledges it, and the link is given up instead.
+    QFETCH(bool, deaf);
+    LoginListener server(LoginListener::Protocol::TdsSession);
+    QVERIFY(server.listening());
+    server.holdBatchesHolding(QStringLiteral("held"), deaf);
+    Window w;
+    const QStringList connected = w.connectWith("TabSheetMSSQL", {{"edtMSSQLServer", QStringLiteral("127.0.0.1,%1").arg(server.port())},
+                                                                  {"edtMSSQLdatabase", QStringLiteral("quillon")},
+                                                                  {"edtMSSQLUser", QStringLiteral("sa")},
+                                                                  {"edtMSSQLPassword", QStringLiteral("pw")}});
+    QVERIFY2(w.connection->connected(), qPrintable(connected.join(QLatin1Char('\n'))));
+    qint64 pressMs = -1;
+    WhenWorkingBoxShows cancel([&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != ui::WorkingBox::boxName())
+                continue;
+            QElapsedTimer press;
+            press.start();
+            QTest::mouseClick(top->findChild<QPushButton *>(ui::WorkingBox::cancelButtonName()), Qt::LeftButton);
+            pressMs = press.elapsed();
+        }
+    });
+    const int mark = w.mark();
+    w.open(QStringLiteral("SELECT 'held'"));
+    QVERIFY(cancel.fired);
+    QVERIFY2(pressMs >= 0 && pressMs < 1000, qPrintable(QStringLiteral("the press took %1 ms").arg(pressMs)));
+    QCOMPARE(w.linesSince(mark), QStringList({QStringLiteral("Apertura Sql in corso..."), QStringLiteral("Operation aborted"),
+                                              QStringLiteral("Sql NON aperto.")}));
+    // The next statement reaches the server, over a new link where the old one was given up.
+    w.open(QStringLiteral("SELECT 'next'"));
+    QCOMPARE(server.batches().last(), QStringLiteral("SELECT 'next'"));
+    QCOMPARE(server.logins().size(), deaf ? 2 : 1);
+    // Ended by the window, not by the listener giving up on a silent client.
+    QCOMPARE(server.heldEnds(), QStringList({deaf ? QStringLiteral("closed by the client") : QStringLiteral("acknowledged")}));
 }
 
 void FaultsTest::postgresFieldsReachTheServerWhole()
