@@ -193,6 +193,10 @@ const QMap<QString, WriteCase> &writeCases()
          {{}, {realTable, sumRow, pointThree}, QStringLiteral("SELECT f, note FROM writepath_real ORDER BY f DESC"), {},
           {update(1, 1, QStringLiteral("z")), removal(0)}, {}, QStringLiteral("SELECT note FROM writepath_real"), {"z"},
           {odbcSqliteTwins}}},
+        // Every field is written back, the double too: it must come back as the very value read.
+        {QStringLiteral("double kept whole when another field is edited"),
+         {{}, {realTable, sumRow}, QStringLiteral("SELECT f, note FROM writepath_real"), {}, {update(0, 1, QStringLiteral("y"))}, {},
+          QStringLiteral("SELECT note FROM writepath_real WHERE f = CAST(0.1 AS {REAL}) + CAST(0.2 AS {REAL})"), {"y"}}},
         {QStringLiteral("double changed behind in its 17th digit"),
          {{}, {realTable, pointThree}, QStringLiteral("SELECT f, note FROM writepath_real"),
           {QStringLiteral("UPDATE writepath_real SET f = CAST(0.1 AS {REAL}) + CAST(0.2 AS {REAL})")},
