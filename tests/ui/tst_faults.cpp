@@ -149,6 +149,14 @@ struct Window
         form.actConnectDBExecute();
         return linesSince(before);
     }
+    // The SQL Server tab, on a listener of the test.
+    QStringList connectToSqlServerOn(quint16 port)
+    {
+        return connectWith("TabSheetMSSQL", {{"edtMSSQLServer", QStringLiteral("127.0.0.1,%1").arg(port)},
+                                             {"edtMSSQLdatabase", QStringLiteral("quillon")},
+                                             {"edtMSSQLUser", QStringLiteral("sa")},
+                                             {"edtMSSQLPassword", QStringLiteral("pw")}});
+    }
     void showTab(const char *name)
     {
         auto *pages = form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
@@ -229,6 +237,21 @@ struct Window
         return rows() == 1 && cell(0, 0) == QStringLiteral("42");
     }
 };
+
+// Clicks Cancel in the Working box; how long the click took, in milliseconds, or -1 when no box shows.
+qint64 pressCancel()
+{
+    qint64 pressMs = -1;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() != ui::WorkingBox::boxName())
+            continue;
+        QElapsedTimer press;
+        press.start();
+        QTest::mouseClick(top->findChild<QPushButton *>(ui::WorkingBox::cancelButtonName()), Qt::LeftButton);
+        pressMs = press.elapsed();
+    }
+    return pressMs;
+}
 
 // Runs action when the Working box shows, that is once the statement has been running a while.
 class WhenWorkingBoxShows : public QObject
@@ -739,17 +762,9 @@ void FaultsTest::cancelOnAFrozenServerLeavesTheWindowFree()
         QProcess::startDetached(QStringLiteral("bash"),
                                 {QStringLiteral("-c"), QStringLiteral("sleep 30; '%1/scripts/fault-server.sh' thaw %2")
                                                            .arg(testservers::sourceDir(), s.kind)});
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->objectName() != ui::WorkingBox::boxName())
-                continue;
-            QElapsedTimer press;
-            press.start();
-            QTest::mouseClick(top->findChild<QPushButton *>(ui::WorkingBox::cancelButtonName()), Qt::LeftButton);
-            pressMs = press.elapsed();
-            pressReturnedWhileFrozen = true;
-        }
+        pressMs = pressCancel();
         // A thaw already done from outside means the press was held until then.
-        pressReturnedWhileFrozen = pressReturnedWhileFrozen && serverStopped(s.kind);
+        pressReturnedWhileFrozen = pressMs >= 0 && serverStopped(s.kind);
         QVERIFY(faultServer(QStringLiteral("thaw"), s.kind));
     });
     const int mark = w.mark();
@@ -802,10 +817,7 @@ void FaultsTest::cancelEndsAnOpenWhileTheServerStaysFrozen()
         QProcess::startDetached(QStringLiteral("bash"),
                                 {QStringLiteral("-c"), QStringLiteral("sleep 30; '%1/scripts/fault-server.sh' thaw %2")
                                                            .arg(testservers::sourceDir(), s.kind)});
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == ui::WorkingBox::boxName())
-                QTest::mouseClick(top->findChild<QPushButton *>(ui::WorkingBox::cancelButtonName()), Qt::LeftButton);
-        }
+        pressCancel();
     });
     const int mark = w.mark();
     w.open(s.sleep);
@@ -941,10 +953,7 @@ void FaultsTest::sqlServerReadOnlySendsNoWrite()
     QVERIFY(server.listening());
     Window w;
     QVERIFY(w.form.findChild<QCheckBox *>(QStringLiteral("edtMSSQLReadOnly"))->isChecked());
-    const QStringList connected = w.connectWith("TabSheetMSSQL", {{"edtMSSQLServer", QStringLiteral("127.0.0.1,%1").arg(server.port())},
-                                                                  {"edtMSSQLdatabase", QStringLiteral("quillon")},
-                                                                  {"edtMSSQLUser", QStringLiteral("sa")},
-                                                                  {"edtMSSQLPassword", QStringLiteral("pw")}});
+    const QStringList connected = w.connectToSqlServerOn(server.port());
     QVERIFY2(w.connection->connected(), qPrintable(connected.join(QLatin1Char('\n'))));
     const QStringList atConnect = server.batches();
 
@@ -983,22 +992,10 @@ void FaultsTest::sqlServerCancelEndsTheStatement()
     QVERIFY(server.listening());
     server.holdBatchesHolding(QStringLiteral("held"), deaf);
     Window w;
-    const QStringList connected = w.connectWith("TabSheetMSSQL", {{"edtMSSQLServer", QStringLiteral("127.0.0.1,%1").arg(server.port())},
-                                                                  {"edtMSSQLdatabase", QStringLiteral("quillon")},
-                                                                  {"edtMSSQLUser", QStringLiteral("sa")},
-                                                                  {"edtMSSQLPassword", QStringLiteral("pw")}});
+    const QStringList connected = w.connectToSqlServerOn(server.port());
     QVERIFY2(w.connection->connected(), qPrintable(connected.join(QLatin1Char('\n'))));
     qint64 pressMs = -1;
-    WhenWorkingBoxShows cancel([&] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->objectName() != ui::WorkingBox::boxName())
-                continue;
-            QElapsedTimer press;
-            press.start();
-            QTest::mouseClick(top->findChild<QPushButton *>(ui::WorkingBox::cancelButtonName()), Qt::LeftButton);
-            pressMs = press.elapsed();
-        }
-    });
+    WhenWorkingBoxShows cancel([&] { pressMs = pressCancel(); });
     const int mark = w.mark();
     w.open(QStringLiteral("SELECT 'held'"));
     QVERIFY(cancel.fired);
