@@ -133,8 +133,9 @@ public:
     // engine's own row identifier tells them apart, and writing any one of them is writing the row
     // the user sees. The update path writes one of them only where all three below agree.
     // sameValueCondition, tightened where the engine's '=' also lets through a value shown
-    // differently (a NUMERIC's scale, an integer beside a real of one value, case under a
-    // case-blind collation): of several rows that match a row's originals, only one shown exactly
+    // differently (a NUMERIC's scale, an integer beside a real of one value; text under a
+    // case-blind collation is compared by its characters in sameValueCondition already): of
+    // several rows that match a row's originals, only one shown exactly
     // as that row may be picked to stand for it.
     virtual QString shownValueCondition(const QString &quotedColumn, const FieldInfo &field, const QVariant &original,
                                         QList<QVariant> &values) const

@@ -452,7 +452,7 @@ SameValue sameValueOn(const Backend &backend)
 }
 
 // For picking the one row written among those the originals find: only a row shown exactly as
-// the user's (1.50 beside 1.5, 'abc' beside 'ABC' under a case-blind collation) may stand for it.
+// the user's (1.50 beside 1.5, the integer 1 beside the real 1.0) may stand for it.
 SameValue shownValueOn(const Backend &backend)
 {
     return [&backend](const QString &column, const FieldInfo &field, const QVariant &original, QList<QVariant> &values) {

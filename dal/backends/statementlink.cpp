@@ -42,15 +42,15 @@ quint64 StatementLink::statement() const
     return m_statement;
 }
 
-bool StatementLink::shutDownIfStillRunning(quint64 statement)
+void StatementLink::shutDownIfStillRunning(quint64 statement)
 {
     std::lock_guard guard(m_mutex);
     if (m_statement != statement || m_socket < 0)
-        return false;
+        return;
     struct stat info {};
     if (::fstat(m_socket, &info) != 0 || info.st_dev != m_device || info.st_ino != m_inode)
-        return false;
-    return ::shutdown(m_socket, SHUT_RDWR) == 0;
+        return;
+    ::shutdown(m_socket, SHUT_RDWR);
 }
 
 } // namespace dal

@@ -27,9 +27,8 @@ public:
     void beginStatement();
     quint64 statement() const;
 
-    // Shuts the socket down if the given statement is still the current one on the same socket;
-    // true when it did.
-    bool shutDownIfStillRunning(quint64 statement);
+    // Shuts the socket down if the given statement is still the current one on the same socket.
+    void shutDownIfStillRunning(quint64 statement);
 
 private:
     mutable std::mutex m_mutex;
